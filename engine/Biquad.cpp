@@ -11,7 +11,9 @@ void Biquad::set (BandType type, double sampleRate, double frequencyHz, double g
     constexpr double pi = 3.14159265358979323846;
 
     const double qq = std::max (0.1, q);
-    const double f = frequencyHz < 10.0 ? 10.0 : std::min (0.49 * sampleRate, frequencyHz);
+    // 10 Hz floor, then the 0.49 * fs ceiling (also below 20.4 Hz sample rates,
+    // where the floor alone would put the corner above Nyquist).
+    const double f = std::min (0.49 * sampleRate, frequencyHz < 10.0 ? 10.0 : frequencyHz);
 
     const double w0 = 2.0 * pi * f / sampleRate;
     const double sn = std::sin (w0);

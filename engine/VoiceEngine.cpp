@@ -1,0 +1,423 @@
+#include "VoiceEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace tvn
+{
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Source correction for material recorded on a headset or notebook microphone.
+constexpr Band headsetBands[] = {
+    { BandType::Peak, 300.0f, -3.0f, 0.7f },
+    { BandType::Peak, 2800.0f, 4.0f, 0.9f },
+    { BandType::HighShelf, 8000.0f, -4.0f, 0.7f },
+};
+
+// Highest gain in dB that input and output accept; keeps the linear gain finite.
+constexpr float maxGainDb = 100.0f;
+
+// Sample rates outside this range are held at its ends: below it the filter design has
+// no room under the Nyquist frequency, above it the crossfade step vanishes in a float.
+constexpr double minSampleRate = 1000.0;
+constexpr double maxSampleRate = 10.0e6;
+
+double saneSampleRate (double rate) noexcept
+{
+    if (! std::isfinite (rate) || ! (rate > 0.0))
+        return 48000.0;
+    return std::clamp (rate, minSampleRate, maxSampleRate);
+}
+
+void finiteOr (float& value, float fallback) noexcept
+{
+    if (! std::isfinite (value))
+        value = fallback;
+}
+
+// Every non-finite field takes its default.
+VoiceParams sanitised (const VoiceParams& p) noexcept
+{
+    const VoiceParams d;
+    VoiceParams s = p;
+    finiteOr (s.distA, d.distA);
+    finiteOr (s.angleA, d.angleA);
+    finiteOr (s.colourA, d.colourA);
+    finiteOr (s.distB, d.distB);
+    finiteOr (s.angleB, d.angleB);
+    finiteOr (s.colourB, d.colourB);
+    finiteOr (s.blend, d.blend);
+    finiteOr (s.delayB, d.delayB);
+    finiteOr (s.lowCut, d.lowCut);
+    finiteOr (s.input, d.input);
+    finiteOr (s.output, d.output);
+    finiteOr (s.mix, d.mix);
+    return s;
+}
+
+bool isFinite (const Biquad& f) noexcept
+{
+    return std::isfinite (f.s1[0]) & std::isfinite (f.s1[1]) & std::isfinite (f.s2[0]) & std::isfinite (f.s2[1]);
+}
+
+bool isFinite (const MicChannel& m) noexcept
+{
+    bool ok = isFinite (m.proximityShelf) & isFinite (m.offAxisShelf);
+    for (const auto& f : m.bandFilters)
+        ok &= isFinite (f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ok &= std::isfinite (m.dcPrevIn[ch]) & std::isfinite (m.dcPrevOut[ch]);
+        for (float s : m.pinkState[ch])
+            ok &= std::isfinite (s);
+    }
+    return ok;
+}
+
+void clearIfNonFinite (MicSlot& slot) noexcept
+{
+    for (auto& m : slot.micChannels)
+        if (! isFinite (m))
+            m.reset();
+}
+} // namespace
+
+void VoiceEngine::prepare (double newSampleRate, int numChannels)
+{
+    sampleRate = saneSampleRate (newSampleRate);
+    channelCount = std::clamp (numChannels, 0, 2);
+
+    const auto step = static_cast<float> (1.0 / (0.03 * sampleRate));
+    for (MicSlot* slot : { &slotA, &slotB })
+    {
+        for (auto& m : slot->micChannels)
+        {
+            m.sampleRate = sampleRate;
+            m.dirty = true;
+            m.reset();
+        }
+        slot->fadeStep = step;
+        slot->fade = 1.0f;
+    }
+
+    for (auto& line : delayLines)
+        line.assign (delayLineSize, 0.0f);
+    writeIndex = 0;
+
+    sourceDirty = true;
+    lowCutDirty = true;
+    for (auto& f : sourceFilters)
+        f.reset();
+    for (auto& f : lowCutFilters)
+        f.reset();
+}
+
+void VoiceEngine::setParams (const VoiceParams& params) noexcept
+{
+    const VoiceParams p = sanitised (params);
+
+    slotA.setModel (p.micA);
+    slotB.setModel (p.micB);
+
+    auto apply = [&p] (MicSlot& slot, float dist, float angle, float colour)
+    {
+        for (auto& m : slot.micChannels)
+        {
+            if (std::fabs (dist - m.distanceCm) > 0.01f || std::fabs (angle - m.angleDeg) > 0.05f)
+            {
+                m.distanceCm = dist;
+                m.angleDeg = angle;
+                m.dirty = true;
+            }
+            m.colour = std::clamp (colour, 0.0f, 1.0f);
+            m.noiseOn = p.noise;
+        }
+    };
+    apply (slotA, p.distA, p.angleA, p.colourA);
+    apply (slotB, p.distB, p.angleB, p.colourB);
+
+    if (p.source != source)
+    {
+        source = p.source;
+        sourceDirty = true;
+    }
+
+    if (std::fabs (p.lowCut - lowCutHz) > 0.01f)
+    {
+        lowCutHz = p.lowCut;
+        lowCutDirty = true;
+    }
+
+    blendTarget = std::clamp (p.blend, 0.0f, 1.0f);
+    delayTarget = static_cast<float> (std::clamp (static_cast<double> (p.delayB) * 0.001 * sampleRate, 0.0,
+                                                  static_cast<double> (maxDelaySamples)));
+    invertB = p.invertB;
+    inGain = std::pow (10.0f, std::min (p.input, maxGainDb) / 20.0f);
+    outGain = std::pow (10.0f, std::min (p.output, maxGainDb) / 20.0f);
+    mix = std::clamp (p.mix, 0.0f, 1.0f);
+
+    slotA.micChannels[0].update();
+    slotA.micChannels[1].update();
+    slotB.micChannels[0].update();
+    slotB.micChannels[1].update();
+
+    if (sourceDirty)
+        updateSource();
+
+    if (lowCutDirty)
+    {
+        lowCutDirty = false;
+        lowCutOn = lowCutHz > 20.5f;
+        if (lowCutOn)
+        {
+            // Two Butterworth sections: a fourth-order high-pass.
+            lowCutFilters[0].set (BandType::HighPass, sampleRate, lowCutHz, 0.0, 0.5412);
+            lowCutFilters[1].set (BandType::HighPass, sampleRate, lowCutHz, 0.0, 1.3066);
+        }
+    }
+}
+
+void VoiceEngine::updateSource() noexcept
+{
+    sourceDirty = false;
+    sourceFilterCount = 0;
+
+    const auto& models = micModels();
+    const int modelCount = static_cast<int> (models.size());
+
+    const Band* bands = nullptr;
+    int count = 0;
+    if (source >= 1 && source <= modelCount)
+    {
+        const auto& list = models[static_cast<size_t> (source - 1)].bands;
+        bands = list.data();
+        count = static_cast<int> (list.size());
+    }
+    else if (source == modelCount + 1)
+    {
+        bands = headsetBands;
+        count = static_cast<int> (std::size (headsetBands));
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const Band& band = bands[i];
+        if (band.type == BandType::HighPass || band.type == BandType::LowPass)
+            continue;
+        if (sourceFilterCount == maxSourceFilters)
+            break;
+        Biquad& f = sourceFilters[sourceFilterCount];
+        f.set (band.type, sampleRate, band.freqHz, -std::clamp (band.gainDb, -6.0f, 6.0f), band.q);
+        f.reset();
+        ++sourceFilterCount;
+    }
+}
+
+namespace
+{
+struct BlockState
+{
+    MicSlot& slotA;
+    MicSlot& slotB;
+    const Biquad* source;
+    int sourceCount;
+    Biquad* lowCut;
+    float* line[2];
+    float inGain, outGain, mix;
+    bool invertB;
+};
+
+template <bool needA, bool needB, bool lowCutOn>
+inline void runBlock (BlockState& st, Biquad* sourceFilters, float* const* channels, int nCh, int numSamples,
+                      int& wIndex, float& blend, float& delay, float blendStep, float delayStep) noexcept
+{
+    int w = wIndex;
+    float b = blend;
+    float d = delay;
+    const float mix = st.mix;
+    const float dryMix = 1.0f - mix;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float rp = static_cast<float> (w) - d;
+        if (rp < 0.0f)
+            rp += static_cast<float> (VoiceEngine::delayLineSize);
+        // d stays within 0..1020, so rp is finite and non-negative; the bounds still hold the index in the line.
+        int i0 = static_cast<int> (rp);
+        i0 = i0 < 0 ? 0 : (i0 > VoiceEngine::delayLineSize - 1 ? VoiceEngine::delayLineSize - 1 : i0);
+        const float frac = rp - static_cast<float> (i0);
+        const int i1 = (i0 + 1) & (VoiceEngine::delayLineSize - 1);
+
+        for (int c = 0; c < nCh; ++c)
+        {
+            const bool last = c == nCh - 1;
+            const float x = channels[c][i];
+            const float gained = x * st.inGain;
+            float s = gained;
+            for (int k = 0; k < st.sourceCount; ++k)
+                s = sourceFilters[k].process (s, c);
+
+            float a = 0.0f;
+            if constexpr (needA)
+                a = st.slotA.process (s, c, last);
+
+            float bd = 0.0f;
+            float* line = st.line[c];
+            if constexpr (needB)
+            {
+                line[w] = st.slotB.process (s, c, last);
+                bd = line[i1] * frac + line[i0] * (1.0f - frac);
+                if (st.invertB)
+                    bd = -bd;
+            }
+            else
+            {
+                line[w] = 0.0f;
+            }
+
+            float y = a * (1.0f - b) + bd * b;
+            if constexpr (lowCutOn)
+            {
+                y = st.lowCut[0].process (y, c);
+                y = st.lowCut[1].process (y, c);
+            }
+
+            channels[c][i] = (y * mix + dryMix * gained) * st.outGain;
+        }
+
+        w = (w + 1) & (VoiceEngine::delayLineSize - 1);
+        b += blendStep;
+        d += delayStep;
+    }
+
+    wIndex = w;
+    blend = b;
+    delay = d;
+}
+} // namespace
+
+void VoiceEngine::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (channels == nullptr || numSamples <= 0)
+        return;
+    if (delayLines[0].size() != static_cast<size_t> (delayLineSize) || delayLines[1].size() != static_cast<size_t> (delayLineSize))
+        return; // not prepared
+
+    int nCh = std::min (numChannels, static_cast<int> (channelCount));
+    for (int c = 0; c < nCh; ++c)
+    {
+        if (channels[c] == nullptr)
+        {
+            nCh = c;
+            break;
+        }
+    }
+    if (nCh <= 0)
+        return;
+
+    const float blendStep = (blendTarget - blendCurrent) / static_cast<float> (numSamples);
+    const float delayStep = (delayTarget - delayCurrent) / static_cast<float> (numSamples);
+    const bool needA = blendTarget < 0.9999f || blendCurrent < 0.9999f;
+    const bool needB = blendTarget > 1.0e-4f || blendCurrent > 1.0e-4f;
+
+    BlockState st { slotA, slotB, sourceFilters, sourceFilterCount, lowCutFilters,
+                    { delayLines[0].data(), delayLines[1].data() }, inGain, outGain, mix, invertB };
+
+    const int firstWrite = writeIndex;
+    int w = writeIndex;
+    float b = blendCurrent;
+    float d = delayCurrent;
+
+#define TVN_RUN(A, B, L) runBlock<A, B, L> (st, sourceFilters, channels, nCh, numSamples, w, b, d, blendStep, delayStep)
+    if (lowCutOn)
+    {
+        if (needA && needB) TVN_RUN (true, true, true);
+        else if (needA)     TVN_RUN (true, false, true);
+        else if (needB)     TVN_RUN (false, true, true);
+        else                TVN_RUN (false, false, true);
+    }
+    else
+    {
+        if (needA && needB) TVN_RUN (true, true, false);
+        else if (needA)     TVN_RUN (true, false, false);
+        else if (needB)     TVN_RUN (false, true, false);
+        else                TVN_RUN (false, false, false);
+    }
+#undef TVN_RUN
+
+    writeIndex = w;
+    blendCurrent = blendTarget;
+    delayCurrent = delayTarget;
+
+    clearNonFiniteState (needA, needB, nCh, firstWrite, numSamples);
+}
+
+void VoiceEngine::clearNonFiniteState (bool checkA, bool checkB, int nCh, int firstWrite, int numSamples) noexcept
+{
+    // Non-finite input (or overflow) must not stay in the filters or the delay lines.
+    if (checkA)
+        clearIfNonFinite (slotA);
+    if (checkB)
+        clearIfNonFinite (slotB);
+
+    bool ok = true;
+    for (int k = 0; k < sourceFilterCount; ++k)
+        ok &= isFinite (sourceFilters[k]);
+    if (! ok)
+        for (auto& f : sourceFilters)
+            f.reset();
+
+    if (lowCutOn && ! (isFinite (lowCutFilters[0]) & isFinite (lowCutFilters[1])))
+        for (auto& f : lowCutFilters)
+            f.reset();
+
+    if (checkB)
+    {
+        const int written = std::min (numSamples, delayLineSize);
+        for (int c = 0; c < nCh; ++c)
+        {
+            float* line = delayLines[c].data();
+            for (int i = 0; i < written; ++i)
+            {
+                float& v = line[(firstWrite + i) & (delayLineSize - 1)];
+                if (! std::isfinite (v))
+                    v = 0.0f;
+            }
+        }
+    }
+}
+
+double VoiceEngine::responseDb (int which, double frequencyHz) const noexcept
+{
+    const double fs = sampleRate;
+    const std::complex<double> ha = slotA.micChannels[slotA.active].response (frequencyHz);
+    const std::complex<double> hb = slotB.micChannels[slotB.active].response (frequencyHz);
+
+    const double sign = invertB ? -1.0 : 1.0;
+    const std::complex<double> hbDelayed = hb * (sign * std::polar (1.0, -2.0 * pi * frequencyHz * static_cast<double> (delayTarget) / fs));
+
+    std::complex<double> h;
+    if (which == 0)
+        h = ha;
+    else if (which == 1)
+        h = hbDelayed;
+    else
+        h = ha * static_cast<double> (1.0f - blendTarget) + hbDelayed * static_cast<double> (blendTarget);
+
+    for (int k = 0; k < sourceFilterCount; ++k)
+        h *= sourceFilters[k].response (frequencyHz, fs);
+
+    if (lowCutOn)
+        h *= lowCutFilters[0].response (frequencyHz, fs) * lowCutFilters[1].response (frequencyHz, fs);
+
+    double magnitude = std::abs (h);
+    if (! (magnitude > 1.0e-9))
+        magnitude = 1.0e-9;
+    return 20.0 * std::log10 (magnitude);
+}
+
+} // namespace tvn
