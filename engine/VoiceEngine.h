@@ -105,3 +105,5 @@ private:
 };
 
 } // namespace tvn
+
+#include "Presets.h" // tvn::Preset, tvn::factoryPresets() (needs VoiceParams above)
