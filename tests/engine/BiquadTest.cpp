@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <complex>
 #include <limits>
 #include <vector>
@@ -81,6 +82,8 @@ struct MagnitudeCase
     double probeHz;
     double expectedDb;
 };
+
+std::ostream& operator<< (std::ostream& os, const MagnitudeCase& c) { return os << c.what; }
 
 class BiquadMagnitude : public ::testing::TestWithParam<MagnitudeCase> {};
 
@@ -261,6 +264,11 @@ struct SineCase
     BandType type;
     double fs, f0, gainDb, q, probeHz;
 };
+
+std::ostream& operator<< (std::ostream& os, const SineCase& c)
+{
+    return os << "type " << static_cast<int> (c.type) << " at " << c.f0 << " Hz, probe " << c.probeHz << " Hz";
+}
 
 class BiquadSine : public ::testing::TestWithParam<SineCase> {};
 
