@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <iterator>
 
 namespace tvn
 {
@@ -59,29 +60,34 @@ VoiceParams sanitised (const VoiceParams& p) noexcept
     return s;
 }
 
-bool isFinite (const Biquad& f) noexcept
+// Signal state beyond this magnitude (about +400 dBFS) can only come from broken input.
+constexpr double stateLimit = 1.0e20;
+
+bool sane (double v) noexcept { return std::fabs (v) <= stateLimit; } // false for NaN
+
+bool isSane (const Biquad& f) noexcept
 {
-    return std::isfinite (f.s1[0]) & std::isfinite (f.s1[1]) & std::isfinite (f.s2[0]) & std::isfinite (f.s2[1]);
+    return sane (f.s1[0]) & sane (f.s1[1]) & sane (f.s2[0]) & sane (f.s2[1]);
 }
 
-bool isFinite (const MicChannel& m) noexcept
+bool isSane (const MicChannel& m) noexcept
 {
-    bool ok = isFinite (m.proximityShelf) & isFinite (m.offAxisShelf);
+    bool ok = isSane (m.proximityShelf) & isSane (m.offAxisShelf);
     for (const auto& f : m.bandFilters)
-        ok &= isFinite (f);
+        ok &= isSane (f);
     for (int ch = 0; ch < 2; ++ch)
     {
-        ok &= std::isfinite (m.dcPrevIn[ch]) & std::isfinite (m.dcPrevOut[ch]);
-        for (float s : m.pinkState[ch])
-            ok &= std::isfinite (s);
+        ok &= sane (m.dcPrevIn[ch]) & sane (m.dcPrevOut[ch]);
+        for (float v : m.pinkState[ch])
+            ok &= sane (v);
     }
     return ok;
 }
 
-void clearIfNonFinite (MicSlot& slot) noexcept
+void clearIfBroken (MicSlot& slot) noexcept
 {
     for (auto& m : slot.micChannels)
-        if (! isFinite (m))
+        if (! isSane (m))
             m.reset();
 }
 } // namespace
@@ -223,7 +229,6 @@ struct BlockState
 {
     MicSlot& slotA;
     MicSlot& slotB;
-    const Biquad* source;
     int sourceCount;
     Biquad* lowCut;
     float* line[2];
@@ -324,7 +329,7 @@ void VoiceEngine::process (float* const* channels, int numChannels, int numSampl
     const bool needA = blendTarget < 0.9999f || blendCurrent < 0.9999f;
     const bool needB = blendTarget > 1.0e-4f || blendCurrent > 1.0e-4f;
 
-    BlockState st { slotA, slotB, sourceFilters, sourceFilterCount, lowCutFilters,
+    BlockState st { slotA, slotB, sourceFilterCount, lowCutFilters,
                     { delayLines[0].data(), delayLines[1].data() }, inGain, outGain, mix, invertB };
 
     const int firstWrite = writeIndex;
@@ -353,25 +358,25 @@ void VoiceEngine::process (float* const* channels, int numChannels, int numSampl
     blendCurrent = blendTarget;
     delayCurrent = delayTarget;
 
-    clearNonFiniteState (needA, needB, nCh, firstWrite, numSamples);
+    clearBrokenState (needA, needB, nCh, firstWrite, numSamples);
 }
 
-void VoiceEngine::clearNonFiniteState (bool checkA, bool checkB, int nCh, int firstWrite, int numSamples) noexcept
+void VoiceEngine::clearBrokenState (bool checkA, bool checkB, int nCh, int firstWrite, int numSamples) noexcept
 {
-    // Non-finite input (or overflow) must not stay in the filters or the delay lines.
+    // Non-finite or absurdly large input must not stay in the filters or the delay lines.
     if (checkA)
-        clearIfNonFinite (slotA);
+        clearIfBroken (slotA);
     if (checkB)
-        clearIfNonFinite (slotB);
+        clearIfBroken (slotB);
 
     bool ok = true;
     for (int k = 0; k < sourceFilterCount; ++k)
-        ok &= isFinite (sourceFilters[k]);
+        ok &= isSane (sourceFilters[k]);
     if (! ok)
         for (auto& f : sourceFilters)
             f.reset();
 
-    if (lowCutOn && ! (isFinite (lowCutFilters[0]) & isFinite (lowCutFilters[1])))
+    if (lowCutOn && ! (isSane (lowCutFilters[0]) & isSane (lowCutFilters[1])))
         for (auto& f : lowCutFilters)
             f.reset();
 
@@ -384,7 +389,7 @@ void VoiceEngine::clearNonFiniteState (bool checkA, bool checkB, int nCh, int fi
             for (int i = 0; i < written; ++i)
             {
                 float& v = line[(firstWrite + i) & (delayLineSize - 1)];
-                if (! std::isfinite (v))
+                if (! sane (v))
                     v = 0.0f;
             }
         }
