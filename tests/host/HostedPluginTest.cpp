@@ -1,0 +1,484 @@
+// Loads the built "Tarvolin Voice.vst3" bundle through JUCE's VST3 host, as a DAW
+// would, and checks what the host sees: identity, parameters, bus layouts, audio,
+// programs and saved state. Nothing of the plug-in's own code is linked here.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Each test process gets its own config and home folders, so the consent record the
+// plug-in reads is the one written here and the user's own is never touched.
+class HostEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/tv-host-XXXXXX";
+        ASSERT_NE (mkdtemp (folder), nullptr);
+        root = juce::File (folder);
+        configHome = root.getChildFile ("config");
+        ASSERT_TRUE (configHome.createDirectory());
+        ASSERT_TRUE (root.getChildFile ("home").createDirectory());
+        setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+        setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+
+        juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        juceInit.reset();
+        root.deleteRecursively();
+    }
+
+    static inline juce::File configHome;
+
+private:
+    juce::File root;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new HostEnvironment);
+
+const juce::File bundle { juce::String::fromUTF8 (TV_VST3_BUNDLE) };
+constexpr int numOwnParameters = 17;
+
+class HostedPlugin : public ::testing::Test
+{
+protected:
+    // Writes or removes the consent record that a new instance reads when it is built.
+    static void setConsent (bool accepted)
+    {
+        const auto record = HostEnvironment::configHome.getChildFile ("Tarvolin")
+                                                       .getChildFile ("Tarvolin Voice.settings");
+        if (! accepted)
+        {
+            record.deleteFile();
+            ASSERT_FALSE (record.exists());
+            return;
+        }
+
+        ASSERT_TRUE (record.getParentDirectory().createDirectory());
+        ASSERT_TRUE (record.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                             "<PROPERTIES>\n"
+                                             "  <VALUE name=\"termsVersion\" val=\"1.0\"/>\n"
+                                             "</PROPERTIES>\n"));
+    }
+
+    // The bundle's one plug-in, as a host's scan finds it.
+    static const juce::PluginDescription& description()
+    {
+        static const auto found = []
+        {
+            juce::OwnedArray<juce::PluginDescription> types;
+            juce::VST3PluginFormat().findAllTypesForFile (types, bundle.getFullPathName());
+            return types.size() == 1 ? *types[0] : juce::PluginDescription();
+        }();
+        return found;
+    }
+
+    // A new instance, built the way a host builds one.
+    static std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto instance = juce::VST3PluginFormat().createInstanceFromDescription (description(), 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    // Programs come with the factory presets; until the plug-in serves them the tests
+    // that need them are skipped.
+    static bool servesPrograms (juce::AudioPluginInstance& p) { return p.getNumPrograms() > 0; }
+
+    // Lets messages that the plug-in or the host posted be delivered.
+    static void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+
+    static juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& p, int index)
+    {
+        return *p.getParameters()[index];
+    }
+
+    // Host-side normalised values of the plug-in's own parameters.
+    static std::vector<float> ownValues (juce::AudioPluginInstance& p)
+    {
+        std::vector<float> values;
+        for (int i = 0; i < numOwnParameters; ++i)
+            values.push_back (parameter (p, i).getValue());
+        return values;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+        ASSERT_EQ (description().name, "Tarvolin Voice") << "the bundle's plug-in was not found";
+    }
+};
+
+// A voice-like signal: a 140 Hz harmonic series falling off like a glottal source,
+// with a slow level swell; each channel a little different.
+juce::AudioBuffer<float> voice (int numChannels, int numSamples, double sampleRate)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    const double f0 = 140.0;
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double t = i / sampleRate;
+            double s = 0.0;
+            for (int k = 1; k * f0 < std::min (8000.0, 0.45 * sampleRate); ++k)
+                s += std::sin (2.0 * juce::MathConstants<double>::pi * k * f0 * t + 0.3 * k * (ch + 1)) / k;
+            buffer.setSample (ch, i, (float) (0.2 * s * (0.6 + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t))));
+        }
+    return buffer;
+}
+
+// Runs the whole buffer through the instance in host blocks of blockSize samples.
+juce::AudioBuffer<float> run (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const int len = std::min (blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, len);
+        p.processBlock (block, midi);
+    }
+    return output;
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& a)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (! std::isfinite (a.getSample (ch, i)))
+                return false;
+    return true;
+}
+
+// Energy of the difference relative to the energy of the input.
+double relativeChange (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
+{
+    double diff = 0.0, ref = 0.0;
+    for (int ch = 0; ch < in.getNumChannels(); ++ch)
+        for (int i = 0; i < in.getNumSamples(); ++i)
+        {
+            const double d = (double) out.getSample (ch, i) - in.getSample (ch, i);
+            diff += d * d;
+            ref += (double) in.getSample (ch, i) * in.getSample (ch, i);
+        }
+    return std::sqrt (diff / ref);
+}
+
+//==============================================================================
+TEST_F (HostedPlugin, IdentityIsAnEffectWithoutMidiLatencyOrTail)
+{
+    EXPECT_FALSE (description().isInstrument);
+    EXPECT_EQ (description().numInputChannels, 2);
+    EXPECT_EQ (description().numOutputChannels, 2);
+
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (p->getName(), "Tarvolin Voice");
+    EXPECT_FALSE (p->acceptsMidi());
+    EXPECT_FALSE (p->producesMidi());
+    EXPECT_EQ (p->getLatencySamples(), 0);
+    EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (p->hasEditor());
+}
+
+struct ParameterCase
+{
+    const char* id;
+    const char* name;
+    const char* current; // a new instance's value, as text
+    std::vector<std::pair<float, const char*>> texts; // normalised value -> text
+};
+
+const std::vector<ParameterCase> parameterCases {
+    { "micA", "Mic A", "TL Live 835", { { 0.0f, "TL Live 835" }, { 4.0f / 9, "TL Studio 87" }, { 1.0f, "TL Stage Condenser 105" } } },
+    { "distA", "Mic A Distance", "8.0 cm", { { 0.0f, "2.0 cm" }, { 0.5f, "9.0 cm" }, { 1.0f, "30.0 cm" } } },
+    { "angleA", "Mic A Angle", "0°", { { 0.0f, "0°" }, { 0.5f, "45°" }, { 1.0f, "90°" } } },
+    { "colourA", "Mic A Colour", "50 %", { { 0.0f, "0 %" }, { 0.5f, "50 %" }, { 1.0f, "100 %" } } },
+    { "micB", "Mic B", "TL Studio 87", { { 0.0f, "TL Live 835" }, { 8.0f / 9, "TL Ribbon 121" }, { 1.0f, "TL Stage Condenser 105" } } },
+    { "distB", "Mic B Distance", "15.0 cm", { { 0.0f, "2.0 cm" }, { 0.5f, "9.0 cm" }, { 1.0f, "30.0 cm" } } },
+    { "angleB", "Mic B Angle", "0°", { { 0.0f, "0°" }, { 0.5f, "45°" }, { 1.0f, "90°" } } },
+    { "colourB", "Mic B Colour", "50 %", { { 0.0f, "0 %" }, { 0.3f, "30 %" }, { 1.0f, "100 %" } } },
+    { "blend", "Blend A/B", "0 %", { { 0.0f, "0 %" }, { 0.35f, "35 %" }, { 1.0f, "100 %" } } },
+    { "delayB", "Mic B Delay", "0.00 ms", { { 0.0f, "0.00 ms" }, { 0.5f, "1.57 ms" }, { 1.0f, "5.00 ms" } } },
+    { "invertB", "Mic B Polarity Invert", "Off", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+    { "source", "Recorded With", "Neutro (sem correção)",
+      { { 0.0f, "Neutro (sem correção)" }, { 1.0f / 11, "Sennheiser e835 (real)" },
+        { 6.0f / 11, "Neumann U 47 (válvula) (real)" }, { 1.0f, "Headset / notebook" } } },
+    // Skew 0.5: a position p gives 20 + 280 p², so p = sqrt (1 / 280) is 21 Hz.
+    { "lowCut", "Low Cut", "Off", { { 0.0f, "Off" }, { (float) std::sqrt (1.0 / 280.0), "21 Hz" }, { 0.5f, "90 Hz" }, { 1.0f, "300 Hz" } } },
+    { "noise", "Self Noise", "Off", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+    { "input", "Input", "0.0 dB", { { 0.0f, "-24.0 dB" }, { 0.5f, "0.0 dB" }, { 24.1f / 48, "+0.1 dB" }, { 1.0f, "+24.0 dB" } } },
+    { "output", "Output", "0.0 dB", { { 0.0f, "-24.0 dB" }, { 0.5f, "0.0 dB" }, { 24.1f / 48, "+0.1 dB" }, { 1.0f, "+24.0 dB" } } },
+    { "mix", "Mix", "100 %", { { 0.0f, "0 %" }, { 0.5f, "50 %" }, { 1.0f, "100 %" } } },
+};
+
+TEST_F (HostedPlugin, SeesTheSeventeenParametersInOrderWithTheirTexts)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    const auto& params = p->getParameters();
+
+    // After the plug-in's own seventeen, the VST3 wrapper adds its bypass switch and,
+    // when there are programs, its program selector.
+    const bool hasPrograms = p->getNumPrograms() > 0;
+    ASSERT_EQ (params.size(), numOwnParameters + 1 + (hasPrograms ? 1 : 0));
+    EXPECT_EQ (params[numOwnParameters], p->getBypassParameter());
+    if (hasPrograms)
+    {
+        EXPECT_EQ (params[numOwnParameters + 1]->getName (100), "Program");
+    }
+
+    ASSERT_EQ ((int) parameterCases.size(), numOwnParameters);
+    for (int i = 0; i < numOwnParameters; ++i)
+    {
+        const auto& c = parameterCases[(size_t) i];
+        auto& param = *params[i];
+        SCOPED_TRACE (c.id);
+
+        EXPECT_EQ (param.getName (100), juce::String::fromUTF8 (c.name));
+        EXPECT_TRUE (param.isAutomatable());
+        EXPECT_EQ (param.getCurrentValueAsText(), juce::String::fromUTF8 (c.current));
+        for (const auto& [value, text] : c.texts)
+            EXPECT_EQ (param.getText (value, 1024), juce::String::fromUTF8 (text)) << "at " << value;
+
+        // The wrapper's parameter ids are hashes of the identifiers (top bit cleared),
+        // so a misspelt identifier shows here.
+        const auto expectedId = (juce::uint32) juce::String (c.id).hashCode() & 0x7fffffffu;
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&param);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (hosted->getParameterID(), juce::String (expectedId));
+    }
+}
+
+TEST_F (HostedPlugin, AcceptsMonoAndStereoLayoutsOnly)
+{
+    using Set = juce::AudioChannelSet;
+    struct LayoutCase
+    {
+        const char* name;
+        Set in, out;
+        bool accepted;
+    };
+    const LayoutCase cases[] {
+        { "mono to mono", Set::mono(), Set::mono(), true },
+        { "stereo to stereo", Set::stereo(), Set::stereo(), true },
+        { "mono to stereo", Set::mono(), Set::stereo(), false },
+        { "stereo to mono", Set::stereo(), Set::mono(), false },
+        { "LCR to LCR", Set::createLCR(), Set::createLCR(), false },
+        { "quadraphonic", Set::quadraphonic(), Set::quadraphonic(), false },
+        { "5.1 to 5.1", Set::create5point1(), Set::create5point1(), false },
+    };
+    // A disabled bus is no question for the plug-in here: a VST3 host may switch buses
+    // off at will, and the wrapper then feeds silence to the layout the plug-in accepts.
+
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p->checkBusesLayoutSupported (layout), c.accepted) << c.name;
+    }
+}
+
+//==============================================================================
+// Audio through the host at every (sample rate, block size) of the table, mono and
+// stereo, with and without a consent record.
+class HostedAudio : public HostedPlugin,
+                    public ::testing::WithParamInterface<std::tuple<double, int>>
+{
+};
+
+TEST_P (HostedAudio, ProcessesOnlyWithConsentAndStaysFinite)
+{
+    const auto [sampleRate, blockSize] = GetParam();
+    const int numSamples = (int) (0.05 * sampleRate);
+
+    for (const int numChannels : { 1, 2 })
+        for (const bool consent : { false, true })
+        {
+            SCOPED_TRACE (juce::String (numChannels) + " channel(s), consent " + (consent ? "given" : "missing"));
+            setConsent (consent);
+            auto p = load();
+            ASSERT_NE (p, nullptr);
+
+            const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (set);
+            layout.outputBuses.add (set);
+            ASSERT_TRUE (p->setBusesLayout (layout));
+
+            p->prepareToPlay (sampleRate, blockSize);
+            const auto input = voice (numChannels, numSamples, sampleRate);
+            const auto output = run (*p, input, blockSize);
+            p->releaseResources();
+
+            EXPECT_TRUE (allFinite (output));
+            if (consent)
+                EXPECT_GT (relativeChange (input, output), 0.05);
+            else
+                EXPECT_TRUE (identical (input, output)) << "audio changed without consent";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, HostedAudio,
+                          ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0, 192000.0),
+                                              ::testing::Values (1, 31, 32, 100, 4096)),
+                          [] (const auto& info)
+                          {
+                              return std::to_string ((int) std::get<0> (info.param)) + "Hz_"
+                                     + std::to_string (std::get<1> (info.param)) + "samples";
+                          });
+
+//==============================================================================
+const char* const programNames[] {
+    "Voz ao vivo (Live 835)",
+    "Live 835 + Studio 87 (corpo)",
+    "Palco clássico (Stage 58)",
+    "Podcast (Broadcast 7)",
+    "Locução de rádio (Radio 20)",
+    "Estúdio limpo (Studio 87)",
+    "Vintage quente (Tube 47)",
+    "Pop moderno (Pop 800)",
+    "Fita + condensador (121 + 414)",
+    "Mão de estúdio (Stage Cond 105)",
+};
+
+TEST_F (HostedPlugin, SeesTheTenProgramsAndSelectsThem)
+{
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    if (! servesPrograms (*p))
+        GTEST_SKIP() << "the plug-in serves no programs yet";
+    ASSERT_EQ (p->getNumPrograms(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (p->getProgramName (i), juce::String::fromUTF8 (programNames[i])) << i;
+    EXPECT_EQ (p->getCurrentProgram(), 0);
+
+    p->setCurrentProgram (3);
+    pumpMessages();
+    EXPECT_EQ (p->getCurrentProgram(), 3);
+    EXPECT_EQ (parameter (*p, 0).getCurrentValueAsText(), "TL Broadcast 7");
+    EXPECT_EQ (parameter (*p, 1).getCurrentValueAsText(), "6.0 cm");
+    EXPECT_EQ (parameter (*p, 4).getCurrentValueAsText(), "TL Radio 20");
+    EXPECT_EQ (parameter (*p, 12).getCurrentValueAsText(), "60 Hz");
+}
+
+// The host's saved state with the plug-in's "program" attribute replaced, the rest
+// (the wrapper's own data after the plug-in's block included) kept as it was.
+juce::MemoryBlock withProgram (const juce::MemoryBlock& hostState, int program)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+
+    juce::MemoryBlock bytes;
+    bytes.fromBase64Encoding (component->getAllSubText());
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (data + 4);
+    const auto pluginBlockSize = 8 + length + 1;
+    if (bytes.getSize() < pluginBlockSize)
+        return {};
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) pluginBlockSize);
+    if (xml == nullptr)
+        return {};
+    xml->setAttribute ("program", program);
+
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+    edited.append (data + pluginBlockSize, bytes.getSize() - pluginBlockSize);
+
+    component->deleteAllTextElements();
+    component->addTextElement (edited.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*head, result);
+    return result;
+}
+
+TEST_F (HostedPlugin, RestoredStateKeepsItsValuesAndAppliesNoPreset)
+{
+    setConsent (true);
+    auto original = load();
+    ASSERT_NE (original, nullptr);
+    if (! servesPrograms (*original))
+        GTEST_SKIP() << "the plug-in serves no programs yet";
+
+    // A preset, then knobs moved away from it, some of them among the preset's twelve.
+    original->setCurrentProgram (3);
+    pumpMessages();
+    parameter (*original, 1).setValueNotifyingHost (0.8f);  // distA
+    parameter (*original, 6).setValueNotifyingHost (0.3f);  // angleB
+    parameter (*original, 12).setValueNotifyingHost (0.7f); // lowCut
+    parameter (*original, 11).setValueNotifyingHost (4.0f / 11); // source
+    parameter (*original, 16).setValueNotifyingHost (0.6f); // mix
+    pumpMessages();
+    const auto saved = ownValues (*original);
+    const auto savedDistance = parameter (*original, 1).getCurrentValueAsText();
+    ASSERT_NE (savedDistance, "6.0 cm");
+
+    juce::MemoryBlock state;
+    original->getStateInformation (state);
+
+    const auto input = voice (2, 4800, 48000.0);
+    original->prepareToPlay (48000.0, 256);
+    const auto expectedAudio = run (*original, input, 256);
+
+    struct RestoreCase
+    {
+        const char* name;
+        juce::MemoryBlock state;
+        int program; // as the host then reports it
+    };
+    const RestoreCase cases[] {
+        { "saved state", state, 3 },
+        { "program past the last preset", withProgram (state, 25), -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_GT (c.state.getSize(), 0u);
+        auto restored = load();
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (c.state.getData(), (int) c.state.getSize());
+        pumpMessages();
+
+        EXPECT_EQ (ownValues (*restored), saved);
+        EXPECT_EQ (parameter (*restored, 1).getCurrentValueAsText(), savedDistance);
+        if (c.program >= 0)
+        {
+            EXPECT_EQ (restored->getCurrentProgram(), c.program);
+        }
+
+        // The processor itself holds the restored values: same audio as the original.
+        restored->prepareToPlay (48000.0, 256);
+        EXPECT_TRUE (identical (run (*restored, input, 256), expectedAudio));
+    }
+}
+} // namespace
