@@ -22,16 +22,15 @@ constexpr Band headsetBands[] = {
 // Highest gain in dB that input and output accept; keeps the linear gain finite.
 constexpr float maxGainDb = 100.0f;
 
-// Sample rates outside this range are held at its ends: below it the filter design has
-// no room under the Nyquist frequency, above it the crossfade step vanishes in a float.
-constexpr double minSampleRate = 1000.0;
+// Higher rates are held here: far above it the crossfade step vanishes against the fade
+// position in a float and a crossfade would never end.
 constexpr double maxSampleRate = 10.0e6;
 
 double saneSampleRate (double rate) noexcept
 {
     if (! std::isfinite (rate) || ! (rate > 0.0))
         return 48000.0;
-    return std::clamp (rate, minSampleRate, maxSampleRate);
+    return std::min (rate, maxSampleRate);
 }
 
 void finiteOr (float& value, float fallback) noexcept

@@ -795,7 +795,19 @@ TEST (VoiceEngine, SampleRatesThatAreNotPositiveAndFiniteCountAs48k)
 
 TEST (VoiceEngine, ExtremeSampleRatesStayUsable)
 {
-    for (double rate : { 1.0, 20.0, 8000.0, 768000.0, 1.0e9, 1.0e300 })
+    // Rates above 10 MHz are held there, so a crossfade (30 ms) still ends.
+    struct Case
+    {
+        double asked, used;
+    } held[] = { { 1.0e7, 1.0e7 }, { 1.0e10, 1.0e7 }, { 1.0e300, 1.0e7 }, { 1.0e-3, 1.0e-3 } };
+    for (const auto& c : held)
+    {
+        tvn::VoiceEngine e;
+        e.prepare (c.asked, 2);
+        EXPECT_EQ (e.getSampleRate(), c.used) << c.asked;
+    }
+
+    for (double rate : { 1.0e-300, 1.0e-3, 1.0, 20.0, 8000.0, 768000.0, 1.0e9, 1.0e300 })
     {
         tvn::VoiceEngine e;
         e.prepare (rate, 2);
