@@ -9,6 +9,7 @@ if(TV_EDITOR_SOURCES)
     target_include_directories(tv_editor PUBLIC ${PROJECT_SOURCE_DIR}/editor)
     target_link_libraries(tv_editor PUBLIC tv_engine tv_juce PRIVATE tv_warnings)
 endif()
+include(${PROJECT_SOURCE_DIR}/cmake/Fonts.cmake)
 
 add_library(tv_processor STATIC ${TV_PROCESSOR_SOURCES})
 target_include_directories(tv_processor PUBLIC ${PROJECT_SOURCE_DIR}/processor)

@@ -1,0 +1,229 @@
+#include "PluginEditor.h"
+
+#include "MicModels.h"
+
+#include <cstring>
+
+//==============================================================================
+// Knob
+
+Knob::Knob (juce::AudioProcessorValueTreeState& apvts, const char* paramID, const juce::String& caption)
+{
+    auto* parameter = apvts.getParameter (paramID);
+
+    if (parameter != nullptr)
+        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, apvts.undoManager);
+
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 16);
+    slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f,
+                                juce::MathConstants<float>::pi * 2.75f, true);
+
+    if (parameter != nullptr)
+        slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+
+    label.setText (caption, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setFont (VoiceLookAndFeel::uiFont (10.5f, true).withExtraKerningFactor (0.1f));
+    label.setColour (juce::Label::textColourId, Palette::text.withAlpha ((juce::uint8) 0xCC));
+
+    addAndMakeVisible (slider);
+    addAndMakeVisible (label);
+}
+
+Knob::~Knob()
+{
+    attachment.reset();
+}
+
+void Knob::setAccent (juce::Colour colour)
+{
+    slider.getProperties().set (VoiceLookAndFeel::accentProperty(), static_cast<int> (colour.getARGB()));
+    slider.repaint();
+}
+
+void Knob::resized()
+{
+    const int caption = juce::jmin (getHeight(), 16);
+    label.setBounds (0, 0, getWidth(), caption);
+    slider.setBounds (0, caption, getWidth(), getHeight() - caption);
+}
+
+//==============================================================================
+// MicArt
+
+void MicArt::paint (juce::Graphics& g)
+{
+    const auto& models = tvn::micModels();
+
+    if (models.empty())
+        return;
+
+    const auto& model = models[(size_t) juce::jlimit (0, (int) models.size() - 1, modelIndex)];
+    const auto is = [&model] (const char* id) { return std::strcmp (model.id, id) == 0; };
+
+    const float W = (float) juce::jmax (getWidth() - 12, 0);
+    const float H = (float) juce::jmax (getHeight() - 12, 0);
+    const float top = 6.0f;
+    const float bottom = 6.0f + H;
+    const juce::Point<float> C (6.0f + W / 2.0f, 6.0f + H / 2.0f);
+    const auto accent = kindAccent (model.kind);
+
+    // Horizontal metal shading: dark edges, a highlight left of the centre.
+    const auto setCylinderFill = [&g] (juce::Rectangle<float> r, juce::Colour c)
+    {
+        juce::ColourGradient gradient (c.darker (0.7f), r.getX(), r.getY(),
+                                       c.darker (0.7f), r.getRight(), r.getY(), false);
+        gradient.addColour (0.35, c.brighter (0.35f));
+        gradient.addColour (0.55, c);
+        g.setGradientFill (gradient);
+    };
+
+    // A fine mesh with a soft highlight from the top-left corner, clipped to the head.
+    const auto drawGrille = [&g] (juce::Rectangle<float> r, bool elliptical)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+
+        juce::Path clip;
+
+        if (elliptical)
+            clip.addEllipse (r);
+        else
+            clip.addRoundedRectangle (r, 0.18f * r.getWidth());
+
+        g.reduceClipRegion (clip);
+
+        g.setColour (juce::Colour (0x59000000));
+
+        for (int i = 0; r.getX() + 3.0f * (float) i < r.getRight(); ++i)
+        {
+            const float x = r.getX() + 3.0f * (float) i;
+            g.drawLine (x, r.getY(), x, r.getBottom(), 0.6f);
+        }
+
+        for (int i = 0; r.getY() + 3.0f * (float) i < r.getBottom(); ++i)
+        {
+            const float y = r.getY() + 3.0f * (float) i;
+            g.drawLine (r.getX(), y, r.getRight(), y, 0.6f);
+        }
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x38FFFFFF), r.getX(), r.getY(),
+                                                 juce::Colour (0x00FFFFFF), r.getCentreX(), r.getCentreY(), true));
+        g.fillRect (r);
+    };
+
+    g.setGradientFill (juce::ColourGradient (accent.withAlpha ((juce::uint8) 0x2E), C.x, C.y,
+                                             juce::Colours::transparentBlack, C.x, top - 20.0f, true));
+    g.fillEllipse (juce::Rectangle<float> (0.9f * W, 0.9f * H).withCentre (C));
+
+    if (is ("live835") || is ("stage58") || is ("stagecond105"))
+    {
+        const float s = 0.36f * H;
+        const juce::Rectangle<float> head (C.x - s / 2.0f, top + 0.05f * s, s, s);
+        const float t = head.getBottom() - 0.12f * s;
+
+        juce::Path handle;
+        handle.startNewSubPath (C.x - 0.30f * s, t);
+        handle.lineTo (C.x + 0.30f * s, t);
+        handle.lineTo (C.x + 0.15f * s, bottom - 4.0f);
+        handle.lineTo (C.x - 0.15f * s, bottom - 4.0f);
+        handle.closeSubPath();
+
+        juce::Colour handleColour (0xFF2B2C31), collarColour, headColour (0xFF3A3C42);
+
+        if (is ("live835"))
+        {
+            collarColour = juce::Colour (0xFF1A1A1D);
+        }
+        else if (is ("stage58"))
+        {
+            collarColour = handleColour.brighter (0.2f);
+            headColour = juce::Colour (0xFFB0B3B8);
+        }
+        else
+        {
+            handleColour = juce::Colour (0xFFB9BCC2);
+            collarColour = handleColour.brighter (0.2f);
+            headColour = juce::Colour (0xFF9A9EA6);
+        }
+
+        setCylinderFill ({ C.x - 0.30f * s, t, 0.6f * s, bottom - 4.0f - t }, handleColour);
+        g.fillPath (handle);
+
+        g.setColour (collarColour);
+        g.fillRoundedRectangle (juce::Rectangle<float> (0.66f * s, 0.12f * s).withCentre ({ C.x, t + 0.02f * s }), 2.0f);
+
+        setCylinderFill (head, headColour);
+        g.fillEllipse (head);
+        drawGrille (head, true);
+
+        g.setColour (accent.withAlpha ((juce::uint8) 0xCC));
+        g.drawEllipse (head, 1.0f);
+    }
+    else if (is ("ribbon121"))
+    {
+        const float bw = 0.28f * H;
+        const float bh = 0.92f * H;
+        const juce::Rectangle<float> body (C.x - bw / 2.0f, C.y - bh / 2.0f, bw, bh);
+        const juce::Rectangle<float> window (body.getX() + 0.16f * bw, body.getY() + 0.08f * bh,
+                                             juce::jmax (bw - 0.32f * bw, 0.0f),
+                                             juce::jmax (juce::jmax (bh - 0.16f * bh, 0.0f) - 0.25f * bh, 0.0f));
+
+        setCylinderFill (body, juce::Colour (0xFF6B6E75));
+        g.fillRoundedRectangle (body, 6.0f);
+
+        g.setColour (juce::Colour (0xFF141416));
+        g.fillRoundedRectangle (window, 4.0f);
+
+        g.setColour (accent.withAlpha ((juce::uint8) 0xD9));
+        g.fillRect (juce::Rectangle<float> (2.0f, 0.86f * window.getHeight()).withCentre (window.getCentre()));
+
+        drawGrille (window, false);
+
+        g.setColour (accent.withAlpha ((juce::uint8) 0xCC));
+        g.drawRoundedRectangle (body, 6.0f, 1.0f);
+    }
+    else
+    {
+        const bool broadcast = is ("broadcast7") || is ("radio20");
+        const float bw = (broadcast ? 0.30f : 0.34f) * H;
+        const float bh = 0.94f * H;
+        const float bx = C.x - bw / 2.0f;
+        const float by = C.y - bh / 2.0f;
+        const float hh = juce::jmin (bh, (broadcast ? 0.45f : 0.42f) * bh);
+        const juce::Rectangle<float> head (bx, by, bw, hh);
+        const juce::Rectangle<float> lower (bx, by + hh, bw, bh - hh);
+
+        juce::Colour bodyColour (0xFF2C2D33);
+        float headCorner = 0.48f * bw;
+        bool badge = false;
+
+        if (is ("radio20"))        bodyColour = juce::Colour (0xFF6F7A73);
+        else if (is ("studio87"))  { bodyColour = juce::Colour (0xFFBFC1C6); badge = true; }
+        else if (is ("tube47"))    { bodyColour = juce::Colour (0xFFC9B27A); badge = true; }
+        else if (is ("multi414"))  { bodyColour = juce::Colour (0xFF3A3C42); headCorner = 0.18f * bw; }
+        else if (is ("pop800"))    bodyColour = juce::Colour (0xFF8A8D94);
+
+        const auto headColour = broadcast ? juce::Colour (0xFF2A2B30) : bodyColour.brighter (0.1f);
+
+        setCylinderFill (lower, bodyColour);
+        g.fillRoundedRectangle (juce::Rectangle<float> (bx, by + hh - 6.0f, bw, juce::jmax (bh - hh + 6.0f, 0.0f)),
+                                0.22f * bw);
+
+        setCylinderFill (head, headColour);
+        g.fillRoundedRectangle (head, headCorner);
+
+        drawGrille ({ bx + 3.0f, by + 3.0f, juce::jmax (bw - 6.0f, 0.0f), juce::jmax (hh - 6.0f, 0.0f) },
+                    ! is ("multi414"));
+
+        if (badge)
+        {
+            const float d = 0.12f * bw;
+            g.setColour (accent);
+            g.fillEllipse (juce::Rectangle<float> (d, d).withCentre ({ C.x, lower.getY() + 0.2f * lower.getHeight() }));
+        }
+
+        g.setColour (accent.withAlpha ((juce::uint8) 0xCC));
+        g.drawRoundedRectangle (head, headCorner, 1.0f);
+    }
+}
