@@ -224,58 +224,66 @@ void VoiceEngine::updateSource() noexcept
 
 namespace
 {
-struct BlockState
+// What one control block works on; positions and ramps are carried back out.
+struct Block
 {
     MicSlot& slotA;
     MicSlot& slotB;
+    Biquad* sourceFilters;
     int sourceCount;
     Biquad* lowCut;
-    float* line[2];
+    float* lines[2];
+    float* const* channels;
+    int nCh;
+    int numSamples;
     float inGain, outGain, mix;
     bool invertB;
+    int w;       // write index
+    float b, d;  // blend and delay in samples
+    float blendStep, delayStep;
 };
 
+// The per-sample loop, specialised on the decisions taken once per block.
 template <bool needA, bool needB, bool lowCutOn>
-inline void runBlock (BlockState& st, Biquad* sourceFilters, float* const* channels, int nCh, int numSamples,
-                      int& wIndex, float& blend, float& delay, float blendStep, float delayStep) noexcept
+void runBlock (Block& k) noexcept
 {
-    int w = wIndex;
-    float b = blend;
-    float d = delay;
-    const float mix = st.mix;
+    constexpr int size = VoiceEngine::delayLineSize;
+    int w = k.w;
+    float b = k.b;
+    float d = k.d;
+    const float mix = k.mix;
     const float dryMix = 1.0f - mix;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < k.numSamples; ++i)
     {
+        // d stays within 0..1020, so rp is finite and non-negative; the index is still bounded.
         float rp = static_cast<float> (w) - d;
         if (rp < 0.0f)
-            rp += static_cast<float> (VoiceEngine::delayLineSize);
-        // d stays within 0..1020, so rp is finite and non-negative; the bounds still hold the index in the line.
+            rp += static_cast<float> (size);
         int i0 = static_cast<int> (rp);
-        i0 = i0 < 0 ? 0 : (i0 > VoiceEngine::delayLineSize - 1 ? VoiceEngine::delayLineSize - 1 : i0);
+        i0 = i0 < 0 ? 0 : (i0 > size - 1 ? size - 1 : i0);
         const float frac = rp - static_cast<float> (i0);
-        const int i1 = (i0 + 1) & (VoiceEngine::delayLineSize - 1);
+        const int i1 = (i0 + 1) & (size - 1);
 
-        for (int c = 0; c < nCh; ++c)
+        for (int c = 0; c < k.nCh; ++c)
         {
-            const bool last = c == nCh - 1;
-            const float x = channels[c][i];
-            const float gained = x * st.inGain;
+            const bool last = c == k.nCh - 1;
+            const float gained = k.channels[c][i] * k.inGain;
             float s = gained;
-            for (int k = 0; k < st.sourceCount; ++k)
-                s = sourceFilters[k].process (s, c);
+            for (int n = 0; n < k.sourceCount; ++n)
+                s = k.sourceFilters[n].process (s, c);
 
             float a = 0.0f;
             if constexpr (needA)
-                a = st.slotA.process (s, c, last);
+                a = k.slotA.process (s, c, last);
 
             float bd = 0.0f;
-            float* line = st.line[c];
+            float* line = k.lines[c];
             if constexpr (needB)
             {
-                line[w] = st.slotB.process (s, c, last);
+                line[w] = k.slotB.process (s, c, last);
                 bd = line[i1] * frac + line[i0] * (1.0f - frac);
-                if (st.invertB)
+                if (k.invertB)
                     bd = -bd;
             }
             else
@@ -286,21 +294,21 @@ inline void runBlock (BlockState& st, Biquad* sourceFilters, float* const* chann
             float y = a * (1.0f - b) + bd * b;
             if constexpr (lowCutOn)
             {
-                y = st.lowCut[0].process (y, c);
-                y = st.lowCut[1].process (y, c);
+                y = k.lowCut[0].process (y, c);
+                y = k.lowCut[1].process (y, c);
             }
 
-            channels[c][i] = (y * mix + dryMix * gained) * st.outGain;
+            k.channels[c][i] = (y * mix + dryMix * gained) * k.outGain;
         }
 
-        w = (w + 1) & (VoiceEngine::delayLineSize - 1);
-        b += blendStep;
-        d += delayStep;
+        w = (w + 1) & (size - 1);
+        b += k.blendStep;
+        d += k.delayStep;
     }
 
-    wIndex = w;
-    blend = b;
-    delay = d;
+    k.w = w;
+    k.b = b;
+    k.d = d;
 }
 } // namespace
 
@@ -323,37 +331,24 @@ void VoiceEngine::process (float* const* channels, int numChannels, int numSampl
     if (nCh <= 0)
         return;
 
-    const float blendStep = (blendTarget - blendCurrent) / static_cast<float> (numSamples);
-    const float delayStep = (delayTarget - delayCurrent) / static_cast<float> (numSamples);
     const bool needA = blendTarget < 0.9999f || blendCurrent < 0.9999f;
     const bool needB = blendTarget > 1.0e-4f || blendCurrent > 1.0e-4f;
 
-    BlockState st { slotA, slotB, sourceFilterCount, lowCutFilters,
-                    { delayLines[0].data(), delayLines[1].data() }, inGain, outGain, mix, invertB };
+    Block k { slotA, slotB, sourceFilters, sourceFilterCount, lowCutFilters,
+              { delayLines[0].data(), delayLines[1].data() }, channels, nCh, numSamples,
+              inGain, outGain, mix, invertB, writeIndex, blendCurrent, delayCurrent,
+              (blendTarget - blendCurrent) / static_cast<float> (numSamples),
+              (delayTarget - delayCurrent) / static_cast<float> (numSamples) };
+
+    using Runner = void (*) (Block&) noexcept;
+    static constexpr Runner runners[8] = {
+        runBlock<false, false, false>, runBlock<false, false, true>, runBlock<false, true, false>, runBlock<false, true, true>,
+        runBlock<true, false, false>,  runBlock<true, false, true>,  runBlock<true, true, false>,  runBlock<true, true, true>,
+    };
+    runners[(needA ? 4 : 0) | (needB ? 2 : 0) | (lowCutOn ? 1 : 0)](k);
 
     const int firstWrite = writeIndex;
-    int w = writeIndex;
-    float b = blendCurrent;
-    float d = delayCurrent;
-
-#define TVN_RUN(A, B, L) runBlock<A, B, L> (st, sourceFilters, channels, nCh, numSamples, w, b, d, blendStep, delayStep)
-    if (lowCutOn)
-    {
-        if (needA && needB) TVN_RUN (true, true, true);
-        else if (needA)     TVN_RUN (true, false, true);
-        else if (needB)     TVN_RUN (false, true, true);
-        else                TVN_RUN (false, false, true);
-    }
-    else
-    {
-        if (needA && needB) TVN_RUN (true, true, false);
-        else if (needA)     TVN_RUN (true, false, false);
-        else if (needB)     TVN_RUN (false, true, false);
-        else                TVN_RUN (false, false, false);
-    }
-#undef TVN_RUN
-
-    writeIndex = w;
+    writeIndex = k.w;
     blendCurrent = blendTarget;
     delayCurrent = delayTarget;
 
