@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -98,21 +102,9 @@ protected:
     // that need them are skipped.
     static bool servesPrograms (juce::AudioPluginInstance& p) { return p.getNumPrograms() > 0; }
 
-    // Lets messages that the plug-in or the host posted be delivered.
-    static void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
-
     static juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& p, int index)
     {
         return *p.getParameters()[index];
-    }
-
-    // Host-side normalised values of the plug-in's own parameters.
-    static std::vector<float> ownValues (juce::AudioPluginInstance& p)
-    {
-        std::vector<float> values;
-        for (int i = 0; i < numOwnParameters; ++i)
-            values.push_back (parameter (p, i).getValue());
-        return values;
     }
 
     void SetUp() override
@@ -368,6 +360,81 @@ const char* const programNames[] {
     "Mão de estúdio (Stage Cond 105)",
 };
 
+// A host's saved state holds the plug-in's own block, base64 under "IComponent" and
+// followed there by the wrapper's data; this reads and replaces that block.
+class HostState
+{
+public:
+    explicit HostState (const juce::MemoryBlock& state)
+        : head (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+    {
+        if (auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr)
+        {
+            bytes.fromBase64Encoding (component->getAllSubText());
+            if (bytes.getSize() >= 9)
+                pluginSize = std::min (bytes.getSize(), 9 + (size_t) juce::ByteOrder::littleEndianInt (bytes.begin() + 4));
+        }
+    }
+
+    // The plug-in's own state, "TarvolinVoice" with its "PARAM" children.
+    std::unique_ptr<juce::XmlElement> plugin() const
+    {
+        return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) pluginSize);
+    }
+
+    // The whole host state again, with the plug-in's block replaced.
+    juce::MemoryBlock with (const juce::XmlElement& plugin) const
+    {
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (plugin, edited);
+        edited.append (bytes.begin() + pluginSize, bytes.getSize() - pluginSize);
+
+        juce::XmlElement copy (*head);
+        auto* component = copy.getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (edited.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (copy, result);
+        return result;
+    }
+
+private:
+    std::unique_ptr<juce::XmlElement> head;
+    juce::MemoryBlock bytes;
+    size_t pluginSize = 0;
+};
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    return state;
+}
+
+// The plug-in's own parameter values (id -> plain value) from its saved state.
+std::map<juce::String, double> savedValues (juce::AudioPluginInstance& p)
+{
+    std::map<juce::String, double> values;
+    if (const auto xml = HostState (saveState (p)).plugin())
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
+    return values;
+}
+
+// What a host does between user actions: runs audio (blocks of the prepared size) and
+// its message loop, so that changes made on either side reach the other.
+void settle (juce::AudioPluginInstance& p)
+{
+    juce::AudioBuffer<float> block (2, p.getBlockSize());
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 4; ++i)
+    {
+        block.clear();
+        p.processBlock (block, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+}
+
 TEST_F (HostedPlugin, SeesTheTenProgramsAndSelectsThem)
 {
     auto p = load();
@@ -379,46 +446,20 @@ TEST_F (HostedPlugin, SeesTheTenProgramsAndSelectsThem)
         EXPECT_EQ (p->getProgramName (i), juce::String::fromUTF8 (programNames[i])) << i;
     EXPECT_EQ (p->getCurrentProgram(), 0);
 
+    p->prepareToPlay (48000.0, 1024);
+    parameter (*p, 16).setValueNotifyingHost (0.5f); // mix, which presets leave alone
+    settle (*p);
     p->setCurrentProgram (3);
-    pumpMessages();
+    settle (*p);
+
     EXPECT_EQ (p->getCurrentProgram(), 3);
-    EXPECT_EQ (parameter (*p, 0).getCurrentValueAsText(), "TL Broadcast 7");
-    EXPECT_EQ (parameter (*p, 1).getCurrentValueAsText(), "6.0 cm");
-    EXPECT_EQ (parameter (*p, 4).getCurrentValueAsText(), "TL Radio 20");
-    EXPECT_EQ (parameter (*p, 12).getCurrentValueAsText(), "60 Hz");
-}
-
-// The host's saved state with the plug-in's "program" attribute replaced, the rest
-// (the wrapper's own data after the plug-in's block included) kept as it was.
-juce::MemoryBlock withProgram (const juce::MemoryBlock& hostState, int program)
-{
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
-    if (component == nullptr)
-        return {};
-
-    juce::MemoryBlock bytes;
-    bytes.fromBase64Encoding (component->getAllSubText());
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (data + 4);
-    const auto pluginBlockSize = 8 + length + 1;
-    if (bytes.getSize() < pluginBlockSize)
-        return {};
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) pluginBlockSize);
-    if (xml == nullptr)
-        return {};
-    xml->setAttribute ("program", program);
-
-    juce::MemoryBlock edited;
-    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
-    edited.append (data + pluginBlockSize, bytes.getSize() - pluginBlockSize);
-
-    component->deleteAllTextElements();
-    component->addTextElement (edited.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*head, result);
-    return result;
+    auto values = savedValues (*p);
+    EXPECT_EQ (values["micA"], 2.0);
+    EXPECT_EQ (values["distA"], 6.0);
+    EXPECT_EQ (values["micB"], 3.0);
+    EXPECT_EQ (values["distB"], 8.0);
+    EXPECT_EQ (values["lowCut"], 60.0);
+    EXPECT_EQ (values["mix"], 0.5);
 }
 
 TEST_F (HostedPlugin, RestoredStateKeepsItsValuesAndAppliesNoPreset)
@@ -430,53 +471,67 @@ TEST_F (HostedPlugin, RestoredStateKeepsItsValuesAndAppliesNoPreset)
         GTEST_SKIP() << "the plug-in serves no programs yet";
 
     // A preset, then knobs moved away from it, some of them among the preset's twelve.
+    original->prepareToPlay (48000.0, 1024);
     original->setCurrentProgram (3);
-    pumpMessages();
-    parameter (*original, 1).setValueNotifyingHost (0.8f);  // distA
-    parameter (*original, 6).setValueNotifyingHost (0.3f);  // angleB
-    parameter (*original, 12).setValueNotifyingHost (0.7f); // lowCut
-    parameter (*original, 11).setValueNotifyingHost (4.0f / 11); // source
-    parameter (*original, 16).setValueNotifyingHost (0.6f); // mix
-    pumpMessages();
-    const auto saved = ownValues (*original);
-    const auto savedDistance = parameter (*original, 1).getCurrentValueAsText();
-    ASSERT_NE (savedDistance, "6.0 cm");
+    settle (*original);
+    parameter (*original, 1).setValueNotifyingHost (0.8f);       // distA: 19.9 cm
+    parameter (*original, 6).setValueNotifyingHost (0.3f);       // angleB: 27°
+    parameter (*original, 11).setValueNotifyingHost (4.0f / 11); // source: the fourth model
+    parameter (*original, 12).setValueNotifyingHost (0.7f);      // lowCut: 157 Hz
+    parameter (*original, 16).setValueNotifyingHost (0.6f);      // mix: 60 %
+    settle (*original);
 
-    juce::MemoryBlock state;
-    original->getStateInformation (state);
+    const auto state = saveState (*original);
+    const auto saved = savedValues (*original);
+    ASSERT_EQ (saved.size(), (size_t) numOwnParameters);
 
-    const auto input = voice (2, 4800, 48000.0);
+    original->releaseResources();
     original->prepareToPlay (48000.0, 256);
+    const auto input = voice (2, 4800, 48000.0);
     const auto expectedAudio = run (*original, input, 256);
+
+    const HostState hostState (state);
+    const auto pluginState = hostState.plugin();
+    ASSERT_NE (pluginState, nullptr);
+    EXPECT_EQ (pluginState->getIntAttribute ("program", -1), 3);
+    const auto withProgram = [&] (int program)
+    {
+        auto edited = *pluginState;
+        edited.setAttribute ("program", program);
+        return hostState.with (edited);
+    };
 
     struct RestoreCase
     {
         const char* name;
         juce::MemoryBlock state;
-        int program; // as the host then reports it
     };
     const RestoreCase cases[] {
-        { "saved state", state, 3 },
-        { "program past the last preset", withProgram (state, 25), -1 },
+        { "saved state", state },
+        { "program past the last preset", withProgram (25) },
+        { "program before the first preset", withProgram (-3) },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_GT (c.state.getSize(), 0u);
         auto restored = load();
         ASSERT_NE (restored, nullptr);
         restored->setStateInformation (c.state.getData(), (int) c.state.getSize());
-        pumpMessages();
+        restored->prepareToPlay (48000.0, 256);
+        settle (*restored);
 
-        EXPECT_EQ (ownValues (*restored), saved);
-        EXPECT_EQ (parameter (*restored, 1).getCurrentValueAsText(), savedDistance);
-        if (c.program >= 0)
-        {
-            EXPECT_EQ (restored->getCurrentProgram(), c.program);
-        }
+        // The plug-in holds the saved values, and the host shows them.
+        EXPECT_EQ (savedValues (*restored), saved);
+        const std::pair<int, const char*> shown[] {
+            { 0, "TL Broadcast 7" }, { 1, "19.9 cm" }, { 4, "TL Radio 20" }, { 5, "8.0 cm" }, { 6, "27°" },
+            { 11, "Electro-Voice RE20 (real)" }, { 12, "157 Hz" }, { 16, "60 %" },
+        };
+        for (const auto& [index, text] : shown)
+            EXPECT_EQ (parameter (*restored, index).getCurrentValueAsText(), juce::String::fromUTF8 (text)) << index;
 
-        // The processor itself holds the restored values: same audio as the original.
+        // And it sounds as the original did.
+        restored->releaseResources();
         restored->prepareToPlay (48000.0, 256);
         EXPECT_TRUE (identical (run (*restored, input, 256), expectedAudio));
     }
