@@ -280,6 +280,20 @@ TEST (MicArt, OnlyTheMulti414HasASquareHeadAndGrille)
         EXPECT_FALSE (lineAt (multi, 75.0f + 3.0f * (float) i + 1.5f, between)) << "gap " << i;
     }
 
+    // Horizontal lines every 3 pixels from the grille's top, read down a column between two vertical lines.
+    const auto rowLineAt = [] (const juce::Image& image, float x, float y)
+    {
+        const auto lum = [&] (float py) { return luminance (image.getPixelAt ((int) (4 * x), (int) std::floor (4 * py))); };
+        return lum (y) < lum (y + 1.5f) - 4.0f && lum (y) < lum (y - 1.5f) - 4.0f;
+    };
+
+    const float column = 75.0f + 3.0f * 10 + 1.5f;
+    for (int j = 1; 15.0f + 3.0f * (float) j < 87.96f; ++j)
+    {
+        EXPECT_TRUE (rowLineAt (multi, column, 15.0f + 3.0f * (float) j)) << "line " << j;
+        EXPECT_FALSE (rowLineAt (multi, column, 15.0f + 3.0f * (float) j + 1.5f)) << "gap " << j;
+    }
+
     // Near the top-left the rounded grille still has its lines; the elliptical one has none.
     EXPECT_TRUE (lineAt (multi, 78.0f, 26.5f));
     EXPECT_FALSE (lineAt (pop, 78.0f, 26.5f));
