@@ -41,6 +41,8 @@ juce::Typeface::Ptr loadFace (const char* data, int size)
 
 // Substitutes built into the library for systems without the interface typefaces:
 // Nimbus Sans for Helvetica Neue, GFS Didot for Didot. Loaded once, released at shutdown.
+// A style added to such a font later (italic, boldened) is looked up by the family
+// name among the installed fonts.
 class EmbeddedFaces : private juce::DeletedAtShutdown
 {
 public:

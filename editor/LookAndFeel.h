@@ -7,16 +7,16 @@
 // The dark theme's named colours.
 namespace Palette
 {
-    const juce::Colour bgTop     { 0xFF1B1B1F };
-    const juce::Colour bgBottom  { 0xFF0B0B0D };
-    const juce::Colour panelTop  { 0xFF18181C };
-    const juce::Colour panelBot  { 0xFF111114 };
-    const juce::Colour panelEdge { 0xFF2A2A30 };
-    const juce::Colour gold      { 0xFFD9B46C };
-    const juce::Colour goldDark  { 0xFF8A6A32 };
-    const juce::Colour goldLight { 0xFFF3DCAA };
-    const juce::Colour text      { 0xFFE9E4DA };
-    const juce::Colour textDim   { 0xFF8D8A84 };
+    inline const juce::Colour bgTop     { 0xFF1B1B1F };
+    inline const juce::Colour bgBottom  { 0xFF0B0B0D };
+    inline const juce::Colour panelTop  { 0xFF18181C };
+    inline const juce::Colour panelBot  { 0xFF111114 };
+    inline const juce::Colour panelEdge { 0xFF2A2A30 };
+    inline const juce::Colour gold      { 0xFFD9B46C };
+    inline const juce::Colour goldDark  { 0xFF8A6A32 };
+    inline const juce::Colour goldLight { 0xFFF3DCAA };
+    inline const juce::Colour text      { 0xFFE9E4DA };
+    inline const juce::Colour textDim   { 0xFF8D8A84 };
 }
 
 // Accent of a microphone kind; gold for the condensers and for any unknown kind.
