@@ -3,12 +3,9 @@
 file(GLOB TV_PROCESSOR_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/processor/*.cpp)
 file(GLOB TV_EDITOR_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/editor/*.cpp)
 
-# The editor library exists once editor/ has sources.
-if(TV_EDITOR_SOURCES)
-    add_library(tv_editor STATIC ${TV_EDITOR_SOURCES})
-    target_include_directories(tv_editor PUBLIC ${PROJECT_SOURCE_DIR}/editor)
-    target_link_libraries(tv_editor PUBLIC tv_engine tv_juce PRIVATE tv_warnings)
-endif()
+add_library(tv_editor STATIC ${TV_EDITOR_SOURCES})
+target_include_directories(tv_editor PUBLIC ${PROJECT_SOURCE_DIR}/editor)
+target_link_libraries(tv_editor PUBLIC tv_engine tv_juce PRIVATE tv_warnings)
 include(${PROJECT_SOURCE_DIR}/cmake/Fonts.cmake)
 
 add_library(tv_processor STATIC ${TV_PROCESSOR_SOURCES})
@@ -36,7 +33,4 @@ juce_add_plugin(TarvolinVoice
     VST3_CATEGORIES Fx
     AU_MAIN_TYPE kAudioUnitType_Effect)
 
-target_link_libraries(TarvolinVoice PRIVATE tv_processor tv_juce)
-if(TARGET tv_editor)
-    target_link_libraries(TarvolinVoice PRIVATE tv_editor)
-endif()
+target_link_libraries(TarvolinVoice PRIVATE tv_processor tv_editor tv_juce)
