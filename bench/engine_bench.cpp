@@ -104,8 +104,9 @@ Work channelWork (const tvn::MicChannel& m)
 {
     Work w;
     w.sections = m.bandCount + 2;
+    // One tanh per sample while saturating; tanh (bias) is computed once per drive.
     if (m.satKind != 0 && m.satAmount * m.colour >= 1.0e-4f)
-        w.tanhCalls = 2;
+        w.tanhCalls = 1;
     return w;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 
 namespace tvn
 {
@@ -46,39 +47,12 @@ struct MicChannel
 
         x *= levelGain;
 
-        const float drive = satAmount * colour;
-        if (satKind != 0 && drive >= 1.0e-4f)
-        {
-            const float bias = (satKind == 2 ? 0.45f : 0.08f) * drive;
-            const float k = 1.0f + 3.0f * drive;
-            const float t0 = std::tanh (bias);
-            const float y = (std::tanh (k * x + bias) - t0) * (1.0f / ((1.0f - t0 * t0) * k));
-
-            const float out = 0.9995f * dcPrevOut[channel] + (y - dcPrevIn[channel]);
-            dcPrevIn[channel] = y;
-            dcPrevOut[channel] = out;
-            x = out;
-        }
+        const SaturationCurve& sat = saturation();
+        if (sat.on)
+            x = dcBlock (sat.apply (x), channel);
 
         if (noiseOn && noiseAmp > 0.0f)
-        {
-            std::uint32_t& state = noiseState[channel];
-            state = state * 1664525u + 1013904223u;
-            const float white = static_cast<float> (state >> 8) * (1.0f / 8388608.0f) - 1.0f;
-
-            // Paul Kellet's refined pink filter.
-            float* b = pinkState[channel];
-            b[0] = 0.99886f * b[0] + white * 0.0555179f;
-            b[1] = 0.99332f * b[1] + white * 0.0750759f;
-            b[2] = 0.96900f * b[2] + white * 0.1538520f;
-            b[3] = 0.86650f * b[3] + white * 0.3104856f;
-            b[4] = 0.55000f * b[4] + white * 0.5329522f;
-            b[5] = -0.7616f * b[5] - white * 0.0168980f;
-            const float pink = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + white * 0.5362f;
-            b[6] = white * 0.115926f;
-
-            x += noiseAmp * (pink * 0.2f);
-        }
+            x += noise (channel);
 
         return x;
     }
@@ -88,6 +62,76 @@ struct MicChannel
 
     // Clears filter, DC-blocker and pink-filter state; keeps the noise generators.
     void reset() noexcept;
+
+private:
+    // The saturation for one kind and drive. Constant while the drive is, so tanh (bias)
+    // is computed once per drive rather than per sample.
+    struct SaturationCurve
+    {
+        std::int32_t kind = 0;
+        float drive = std::numeric_limits<float>::quiet_NaN(); // matches no drive: computed on first use
+        bool on = false;
+        float bias = 0.0f;
+        float k = 1.0f;
+        float t0 = 0.0f;
+        float scale = 1.0f;
+
+        void set (std::int32_t newKind, float newDrive) noexcept
+        {
+            kind = newKind;
+            drive = newDrive;
+            on = kind != 0 && drive >= 1.0e-4f;
+            if (on)
+            {
+                bias = (kind == 2 ? 0.45f : 0.08f) * drive;
+                k = 1.0f + 3.0f * drive;
+                t0 = std::tanh (bias);
+                scale = 1.0f / ((1.0f - t0 * t0) * k);
+            }
+        }
+
+        float apply (float x) const noexcept { return (std::tanh (k * x + bias) - t0) * scale; }
+    };
+
+    // The curve for the current satKind, satAmount and colour.
+    SaturationCurve curve;
+
+    const SaturationCurve& saturation() noexcept
+    {
+        const float drive = satAmount * colour;
+        if (! (drive == curve.drive && satKind == curve.kind))
+            curve.set (satKind, drive);
+        return curve;
+    }
+
+    float dcBlock (float y, int channel) noexcept
+    {
+        const float out = 0.9995f * dcPrevOut[channel] + (y - dcPrevIn[channel]);
+        dcPrevIn[channel] = y;
+        dcPrevOut[channel] = out;
+        return out;
+    }
+
+    // Next self-noise sample of one audio channel, scaled by noiseAmp.
+    float noise (int channel) noexcept
+    {
+        std::uint32_t& state = noiseState[channel];
+        state = state * 1664525u + 1013904223u;
+        const float white = static_cast<float> (state >> 8) * (1.0f / 8388608.0f) - 1.0f;
+
+        // Paul Kellet's refined pink filter.
+        float* b = pinkState[channel];
+        b[0] = 0.99886f * b[0] + white * 0.0555179f;
+        b[1] = 0.99332f * b[1] + white * 0.0750759f;
+        b[2] = 0.96900f * b[2] + white * 0.1538520f;
+        b[3] = 0.86650f * b[3] + white * 0.3104856f;
+        b[4] = 0.55000f * b[4] + white * 0.5329522f;
+        b[5] = -0.7616f * b[5] - white * 0.0168980f;
+        const float pink = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + white * 0.5362f;
+        b[6] = white * 0.115926f;
+
+        return noiseAmp * (pink * 0.2f);
+    }
 };
 
 } // namespace tvn
