@@ -57,6 +57,31 @@ struct MicChannel
         return x;
     }
 
+    // One sample of each audio channel: the same as process() on channel 0, then on channel 1.
+    void processPair (float& x0, float& x1) noexcept
+    {
+        for (int i = 0; i < bandCount; ++i)
+            bandFilters[i].processPair (x0, x1);
+        proximityShelf.processPair (x0, x1);
+        offAxisShelf.processPair (x0, x1);
+
+        x0 *= levelGain;
+        x1 *= levelGain;
+
+        const SaturationCurve& sat = saturation();
+        if (sat.on)
+        {
+            x0 = dcBlock (sat.apply (x0), 0);
+            x1 = dcBlock (sat.apply (x1), 1);
+        }
+
+        if (noiseOn && noiseAmp > 0.0f)
+        {
+            x0 += noise (0);
+            x1 += noise (1);
+        }
+    }
+
     // Linear response of the filters and level at one frequency.
     std::complex<double> response (double frequencyHz) const noexcept;
 

@@ -33,16 +33,42 @@ struct MicSlot
         const float f = fade;
 
         if (lastChannel)
-        {
-            const float next = f + fadeStep;
-            // A step that is not positive (or NaN) would never finish: end the fade instead.
-            fade = (next < 1.0f && fadeStep > 0.0f) ? next : 1.0f;
-
-            if (fade >= 1.0f && pendingModel != micChannels[active].model)
-                setModel (pendingModel);
-        }
+            advanceFade();
 
         return a * f + p * (1.0f - f);
+    }
+
+    // One frame of two audio channels: the same as process() on channel 0, then on channel 1 as the last.
+    void processPair (float& x0, float& x1) noexcept
+    {
+        float a0 = x0, a1 = x1;
+        micChannels[active].processPair (a0, a1);
+        if (fade >= 1.0f)
+        {
+            x0 = a0;
+            x1 = a1;
+            return;
+        }
+
+        float p0 = x0, p1 = x1;
+        micChannels[previous].processPair (p0, p1);
+        const float f = fade;
+        advanceFade();
+
+        x0 = a0 * f + p0 * (1.0f - f);
+        x1 = a1 * f + p1 * (1.0f - f);
+    }
+
+private:
+    // One frame's step of a running crossfade; a pending model follows as soon as it ends.
+    void advanceFade() noexcept
+    {
+        const float next = fade + fadeStep;
+        // A step that is not positive (or NaN) would never finish: end the fade instead.
+        fade = (next < 1.0f && fadeStep > 0.0f) ? next : 1.0f;
+
+        if (fade >= 1.0f && pendingModel != micChannels[active].model)
+            setModel (pendingModel);
     }
 };
 

@@ -243,8 +243,28 @@ struct Block
     float blendStep, delayStep;
 };
 
-// The per-sample loop, specialised on the decisions taken once per block.
-template <bool needA, bool needB, bool lowCutOn>
+// A section or a slot over one frame of nCh audio channels: both at once when there are two.
+template <int nCh>
+void runFrame (Biquad& f, float (&x)[nCh]) noexcept
+{
+    if constexpr (nCh == 2)
+        f.processPair (x[0], x[1]);
+    else
+        x[0] = f.process (x[0], 0);
+}
+
+template <int nCh>
+void runFrame (MicSlot& slot, float (&x)[nCh]) noexcept
+{
+    if constexpr (nCh == 2)
+        slot.processPair (x[0], x[1]);
+    else
+        x[0] = slot.process (x[0], 0, true);
+}
+
+// The per-frame loop, specialised on the decisions taken once per block and on the channel count.
+// The audio channels of a frame are independent until the output, so they run side by side.
+template <bool needA, bool needB, bool lowCutOn, int nCh>
 void runBlock (Block& k) noexcept
 {
     constexpr int size = VoiceEngine::delayLineSize;
@@ -265,41 +285,57 @@ void runBlock (Block& k) noexcept
         const float frac = rp - static_cast<float> (i0);
         const int i1 = (i0 + 1) & (size - 1);
 
-        for (int c = 0; c < k.nCh; ++c)
+        float gained[nCh];
+        for (int c = 0; c < nCh; ++c)
+            gained[c] = k.channels[c][i] * k.inGain;
+
+        float s[nCh];
+        for (int c = 0; c < nCh; ++c)
+            s[c] = gained[c];
+        for (int n = 0; n < k.sourceCount; ++n)
+            runFrame (k.sourceFilters[n], s);
+
+        float a[nCh] = {};
+        if constexpr (needA)
         {
-            const bool last = c == k.nCh - 1;
-            const float gained = k.channels[c][i] * k.inGain;
-            float s = gained;
-            for (int n = 0; n < k.sourceCount; ++n)
-                s = k.sourceFilters[n].process (s, c);
-
-            float a = 0.0f;
-            if constexpr (needA)
-                a = k.slotA.process (s, c, last);
-
-            float bd = 0.0f;
-            float* line = k.lines[c];
-            if constexpr (needB)
-            {
-                line[w] = k.slotB.process (s, c, last);
-                bd = line[i1] * frac + line[i0] * (1.0f - frac);
-                if (k.invertB)
-                    bd = -bd;
-            }
-            else
-            {
-                line[w] = 0.0f;
-            }
-
-            float y = a * (1.0f - b) + bd * b;
-            if constexpr (lowCutOn)
-            {
-                y = k.lowCut[0].process (y, c);
-                y = k.lowCut[1].process (y, c);
-            }
-
-            k.channels[c][i] = (y * mix + dryMix * gained) * k.outGain;
+            for (int c = 0; c < nCh; ++c)
+                a[c] = s[c];
+            runFrame (k.slotA, a);
         }
+
+        float bd[nCh] = {};
+        if constexpr (needB)
+        {
+            float bs[nCh];
+            for (int c = 0; c < nCh; ++c)
+                bs[c] = s[c];
+            runFrame (k.slotB, bs);
+            for (int c = 0; c < nCh; ++c)
+            {
+                float* line = k.lines[c];
+                line[w] = bs[c];
+                bd[c] = line[i1] * frac + line[i0] * (1.0f - frac);
+                if (k.invertB)
+                    bd[c] = -bd[c];
+            }
+        }
+        else
+        {
+            for (int c = 0; c < nCh; ++c)
+                k.lines[c][w] = 0.0f;
+        }
+
+        float y[nCh];
+        for (int c = 0; c < nCh; ++c)
+            y[c] = a[c] * (1.0f - b) + bd[c] * b;
+        if constexpr (lowCutOn)
+        {
+            runFrame (k.lowCut[0], y);
+            runFrame (k.lowCut[1], y);
+        }
+
+        for (int c = 0; c < nCh; ++c)
+            k.channels[c][i] = (y[c] * mix + dryMix * gained[c]) * k.outGain;
 
         w = (w + 1) & (size - 1);
         b += k.blendStep;
@@ -310,6 +346,15 @@ void runBlock (Block& k) noexcept
     k.b = b;
     k.d = d;
 }
+
+using Runner = void (*) (Block&) noexcept;
+
+template <int nCh>
+constexpr Runner runners[8] = {
+    runBlock<false, false, false, nCh>, runBlock<false, false, true, nCh>, runBlock<false, true, false, nCh>,
+    runBlock<false, true, true, nCh>,   runBlock<true, false, false, nCh>, runBlock<true, false, true, nCh>,
+    runBlock<true, true, false, nCh>,   runBlock<true, true, true, nCh>,
+};
 } // namespace
 
 void VoiceEngine::process (float* const* channels, int numChannels, int numSamples) noexcept
@@ -340,12 +385,8 @@ void VoiceEngine::process (float* const* channels, int numChannels, int numSampl
               (blendTarget - blendCurrent) / static_cast<float> (numSamples),
               (delayTarget - delayCurrent) / static_cast<float> (numSamples) };
 
-    using Runner = void (*) (Block&) noexcept;
-    static constexpr Runner runners[8] = {
-        runBlock<false, false, false>, runBlock<false, false, true>, runBlock<false, true, false>, runBlock<false, true, true>,
-        runBlock<true, false, false>,  runBlock<true, false, true>,  runBlock<true, true, false>,  runBlock<true, true, true>,
-    };
-    runners[(needA ? 4 : 0) | (needB ? 2 : 0) | (lowCutOn ? 1 : 0)](k);
+    const int choice = (needA ? 4 : 0) | (needB ? 2 : 0) | (lowCutOn ? 1 : 0);
+    (nCh == 2 ? runners<2> : runners<1>)[choice](k);
 
     const int firstWrite = writeIndex;
     writeIndex = k.w;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <ostream>
 #include <complex>
 #include <limits>
@@ -37,6 +41,13 @@ void expectSameCoefficients (const Biquad& x, const Biquad& y)
 }
 
 // Both poles strictly inside the unit circle.
+std::uint32_t bits (float x)
+{
+    std::uint32_t u;
+    std::memcpy (&u, &x, sizeof u);
+    return u;
+}
+
 bool isStable (const Biquad& b)
 {
     return std::abs (b.a2) < 1.0 && std::abs (b.a1) < 1.0 + b.a2;
@@ -256,6 +267,51 @@ TEST (Biquad, ProcessFollowsTransposedDirectForm)
         s2 = b.b2 * x - b.a2 * y;
         ASSERT_EQ (b.process (x, 1), static_cast<float> (y)) << n;
     }
+}
+
+TEST (Biquad, PairMatchesTwoSingleChannelCallsBitForBit)
+{
+    // A chain, since each section must hand the next a float: the compiler may not skip that
+    // rounding. (GCC 12 at -O3 does skip it when it vectorises two interleaved single-channel
+    // chains itself, so the reference runs one channel at a time.)
+    const Biquad designs[] = { designed (BandType::Peak, 48000, 300, -3, 0.7), designed (BandType::HighShelf, 48000, 8000, 4, 0.7),
+                               designed (BandType::LowShelf, 44100, 150, 9, 0.6), designed (BandType::HighPass, 96000, 80, 0, 1.3066),
+                               designed (BandType::LowPass, 48000, 12000, 0, 0.5) };
+    constexpr size_t sections = std::size (designs);
+    const int length = 2000;
+    std::vector<float> in[2], expected[2];
+    for (int n = 0; n < length; ++n)
+    {
+        in[0].push_back (static_cast<float> (0.8 * std::sin (0.05 * n) + 0.1 * std::sin (2.9 * n)));
+        in[1].push_back (n % 300 == 0 ? 1.0f : static_cast<float> (0.3 * std::cos (0.011 * n)));
+    }
+
+    Biquad single[sections];
+    std::copy (std::begin (designs), std::end (designs), single);
+    for (int ch = 0; ch < 2; ++ch)
+        for (float x : in[ch])
+        {
+            for (auto& f : single)
+                x = f.process (x, ch);
+            expected[ch].push_back (x);
+        }
+
+    Biquad pair[sections];
+    std::copy (std::begin (designs), std::end (designs), pair);
+    for (int n = 0; n < length; ++n)
+    {
+        float x0 = in[0][static_cast<size_t> (n)], x1 = in[1][static_cast<size_t> (n)];
+        for (auto& f : pair)
+            f.processPair (x0, x1);
+        ASSERT_EQ (bits (x0), bits (expected[0][static_cast<size_t> (n)])) << n;
+        ASSERT_EQ (bits (x1), bits (expected[1][static_cast<size_t> (n)])) << n;
+    }
+    for (size_t k = 0; k < sections; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (pair[k].s1[ch], single[k].s1[ch]);
+            EXPECT_EQ (pair[k].s2[ch], single[k].s2[ch]);
+        }
 }
 
 // A sine through process settles to the magnitude response predicts.

@@ -7,7 +7,9 @@
 #include <ostream>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 using tvn::BandType;
 using tvn::Biquad;
@@ -31,6 +33,13 @@ MicChannel channelFor (int model, float distanceCm = 8.0f, float angleDeg = 0.0f
     c.angleDeg = angleDeg;
     c.update();
     return c;
+}
+
+std::uint32_t bits (float x)
+{
+    std::uint32_t u;
+    std::memcpy (&u, &x, sizeof u);
+    return u;
 }
 
 bool sameCoefficients (const Biquad& x, const Biquad& y)
@@ -399,4 +408,64 @@ TEST (MicChannel, ResetClearsStateButKeepsGenerators)
     const float amp = c.noiseAmp;
     for (int n = 0; n < 50; ++n)
         EXPECT_NEAR (c.process (0.0f, 0), amp * (ref.next() * 0.2f), 1.0e-11);
+}
+
+TEST (MicChannel, PairMatchesChannelZeroThenChannelOneBitForBit)
+{
+    struct Case
+    {
+        int model;
+        float colour;
+        bool noise;
+    };
+    // Saturation kinds 1 and 2, none (model 6), colour off, noise on and off.
+    const Case cases[] = { { 0, 1.0f, true }, { 5, 0.5f, true }, { 9, 1.0f, false }, { 6, 1.0f, true }, { 2, 0.0f, true } };
+    const int length = 3000;
+    const int colourChange = 1500;
+
+    for (const auto& c : cases)
+    {
+        MicChannel single = channelFor (c.model, 3.0f, 30.0f);
+        single.colour = c.colour;
+        single.noiseOn = c.noise;
+        MicChannel pair = single;
+
+        // The reference runs one audio channel at a time over the whole signal.
+        std::vector<float> in[2], expected[2];
+        for (int n = 0; n < length; ++n)
+        {
+            in[0].push_back (static_cast<float> (1.5 * std::sin (0.02 * n)));
+            in[1].push_back (static_cast<float> (0.7 * std::sin (0.13 * n) - 0.4));
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            single.colour = c.colour;
+            for (int n = 0; n < length; ++n)
+            {
+                if (n == colourChange)
+                    single.colour = c.colour * 0.5f; // a new drive from here on
+                expected[ch].push_back (single.process (in[ch][static_cast<size_t> (n)], ch));
+            }
+        }
+
+        for (int n = 0; n < length; ++n)
+        {
+            if (n == colourChange)
+                pair.colour = c.colour * 0.5f;
+            float x0 = in[0][static_cast<size_t> (n)], x1 = in[1][static_cast<size_t> (n)];
+            pair.processPair (x0, x1);
+            ASSERT_EQ (bits (x0), bits (expected[0][static_cast<size_t> (n)])) << "model " << c.model << " sample " << n;
+            ASSERT_EQ (bits (x1), bits (expected[1][static_cast<size_t> (n)])) << "model " << c.model << " sample " << n;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (pair.offAxisShelf.s1[ch], single.offAxisShelf.s1[ch]);
+            EXPECT_EQ (pair.dcPrevIn[ch], single.dcPrevIn[ch]);
+            EXPECT_EQ (pair.dcPrevOut[ch], single.dcPrevOut[ch]);
+            EXPECT_EQ (pair.noiseState[ch], single.noiseState[ch]);
+            for (int k = 0; k < 7; ++k)
+                EXPECT_EQ (pair.pinkState[ch][k], single.pinkState[ch][k]);
+        }
+    }
 }

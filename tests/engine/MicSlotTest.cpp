@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <limits>
 
@@ -14,6 +16,13 @@ using tvn::MicSlot;
 
 namespace
 {
+std::uint32_t bits (float x)
+{
+    std::uint32_t u;
+    std::memcpy (&u, &x, sizeof u);
+    return u;
+}
+
 // What the engine does every control block: update all channels.
 void updateChannels (MicSlot& s)
 {
@@ -315,6 +324,46 @@ TEST (MicSlot, AStepThatCannotFinishEndsTheFade)
         EXPECT_EQ (framesUntilSettled (s, 2), 1) << step;
         EXPECT_TRUE (std::isfinite (s.process (0.5f, 0, true)));
     }
+}
+
+TEST (MicSlot, PairMatchesTheTwoChannelsOfAFrameBitForBit)
+{
+    MicSlot single = selected (0);
+    for (auto& c : single.micChannels)
+    {
+        c.colour = 1.0f;
+        c.noiseOn = true;
+    }
+    single.setModel (4);
+    MicSlot pair = single;
+
+    for (int frame = 0; frame < 5000; ++frame)
+    {
+        if (frame % 32 == 0)
+        {
+            // A third model during the crossfade follows at once when it ends, inside a block.
+            const int model = frame == 320 ? 8 : (frame == 3200 ? 2 : single.pendingModel);
+            for (MicSlot* s : { &single, &pair })
+            {
+                s->setModel (model);
+                updateChannels (*s);
+            }
+        }
+        float x0 = static_cast<float> (0.9 * std::sin (0.021 * frame));
+        float x1 = static_cast<float> (0.5 * std::sin (0.0037 * frame) + 0.2);
+        const float y0 = single.process (x0, 0, false);
+        const float y1 = single.process (x1, 1, true);
+        pair.processPair (x0, x1);
+        ASSERT_EQ (bits (x0), bits (y0)) << frame;
+        ASSERT_EQ (bits (x1), bits (y1)) << frame;
+        ASSERT_EQ (pair.fade, single.fade) << frame;
+        ASSERT_EQ (pair.active, single.active) << frame;
+    }
+    EXPECT_EQ (pair.micChannels[pair.active].model, 2);
+    EXPECT_EQ (pair.fade, 1.0f);
+    for (int i = 0; i < 2; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (pair.micChannels[i].proximityShelf.s1[ch], single.micChannels[i].proximityShelf.s1[ch]);
 }
 
 TEST (MicSlot, NoAllocationWhileProcessingAndSwitching)

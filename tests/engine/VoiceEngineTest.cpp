@@ -494,6 +494,46 @@ TEST (VoiceEngine, OneChannelEngineProcessesOnlyChannelZero)
     EXPECT_NE (std::memcmp (io.l.data(), in.l.data(), in.l.size() * sizeof (float)), 0);
 }
 
+TEST (VoiceEngine, StereoMatchesTwoOneChannelEnginesBitForBit)
+{
+    // Without self-noise (whose generators differ per channel) each channel of a stereo engine
+    // is what a one-channel engine makes of it, though the stereo one runs both side by side.
+    const int length = 6016; // whole control blocks
+    const Stereo in (noise (length, 41, 0.9f), noise (length, 42, 0.6f));
+    tvn::VoiceEngine stereo, left, right;
+    stereo.prepare (48000.0, 2);
+    left.prepare (48000.0, 1);
+    right.prepare (48000.0, 1);
+
+    Stereo io = in;
+    std::vector<float> l = in.l, r = in.r;
+    for (int start = 0, block = 0; start < length; start += controlBlock, ++block)
+    {
+        tvn::VoiceParams p;
+        p.micA = block < 40 ? 2 : (block < 50 ? 5 : 9); // crossfades, one waiting for another
+        p.micB = block < 90 ? 8 : 1;
+        p.colourA = p.colourB = 1.0f;
+        p.blend = block < 20 ? 0.0f : (block < 120 ? 0.45f : 1.0f);
+        p.delayB = block < 60 ? 0.7f : 2.3f;
+        p.invertB = block >= 100;
+        p.source = 11;
+        p.lowCut = 90.0f;
+        p.input = 6.0f;
+        p.mix = 0.8f;
+
+        float* both[2] = { io.l.data() + start, io.r.data() + start };
+        float* one[2] = { l.data() + start, r.data() + start };
+        stereo.setParams (p);
+        stereo.process (both, 2, controlBlock);
+        left.setParams (p);
+        left.process (&one[0], 1, controlBlock);
+        right.setParams (p);
+        right.process (&one[1], 1, controlBlock);
+    }
+    EXPECT_EQ (std::memcmp (io.l.data(), l.data(), l.size() * sizeof (float)), 0);
+    EXPECT_EQ (std::memcmp (io.r.data(), r.data(), r.size() * sizeof (float)), 0);
+}
+
 TEST (VoiceEngine, ChannelCountsAreBounded)
 {
     struct Case
