@@ -505,11 +505,12 @@ TEST_F (HostedPlugin, RestoredStateKeepsItsValuesAndAppliesNoPreset)
     {
         const char* name;
         juce::MemoryBlock state;
+        bool namesItsProgram; // the host then shows the saved program as current
     };
     const RestoreCase cases[] {
-        { "saved state", state },
-        { "program past the last preset", withProgram (25) },
-        { "program before the first preset", withProgram (-3) },
+        { "saved state", state, true },
+        { "program past the last preset", withProgram (25), false },
+        { "program before the first preset", withProgram (-3), false },
     };
 
     for (const auto& c : cases)
@@ -520,6 +521,11 @@ TEST_F (HostedPlugin, RestoredStateKeepsItsValuesAndAppliesNoPreset)
         restored->setStateInformation (c.state.getData(), (int) c.state.getSize());
         restored->prepareToPlay (48000.0, 256);
         settle (*restored);
+
+        if (c.namesItsProgram)
+        {
+            EXPECT_EQ (restored->getCurrentProgram(), 3);
+        }
 
         // The plug-in holds the saved values, and the host shows them.
         EXPECT_EQ (savedValues (*restored), saved);
