@@ -606,7 +606,14 @@ int TarvolinVoiceProcessor::getNumPrograms()
     return static_cast<int> (tvn::factoryPresets().size());
 }
 
-int TarvolinVoiceProcessor::getCurrentProgram() { return currentProgram; }
+// A restored program that names no preset is answered as -1, no program: the VST3
+// client maps a larger index onto its last program and selects that one after a
+// restore, which would apply its preset over the restored values. The stored index
+// itself is kept, and saved again as it came.
+int TarvolinVoiceProcessor::getCurrentProgram()
+{
+    return juce::isPositiveAndBelow (currentProgram, getNumPrograms()) ? currentProgram : -1;
+}
 
 void TarvolinVoiceProcessor::setCurrentProgram (int index)
 {
@@ -678,11 +685,7 @@ void TarvolinVoiceProcessor::setStateInformation (const void* data, int sizeInBy
 
     sanitiseParameterValues (tree, apvts);
 
-    // A program that names no preset is kept as -1, no program: the VST3 client maps a
-    // larger index onto its last program and selects that one after a restore, which
-    // would apply its preset over the restored values.
-    const auto program = programFrom (tree.getProperty (programKey));
-    currentProgram = juce::isPositiveAndBelow (program, getNumPrograms()) ? program : -1;
+    currentProgram = programFrom (tree.getProperty (programKey));
 
     apvts.replaceState (tree);
 }

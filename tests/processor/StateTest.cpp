@@ -283,26 +283,27 @@ TEST_F (StateFixture, RootTagDifferingOnlyInCaseIsAccepted)
     }
 }
 
-// "program" is read as the framework reads an integer; one that names no preset is
-// restored as -1, no program. The parameters come from the state either way.
+// "program" is read as the framework reads an integer and kept as it is; one that
+// names no preset is answered as -1, no program. The parameters come from the state
+// either way.
 TEST_F (StateFixture, ProgramIsRestoredWithoutApplyingAPreset)
 {
     const struct
     {
         const char* attributes;
-        int program;
+        int stored;
+        int answered;
     } cases[] = {
-        { "", 0 },
-        { " program=\"9\"", 9 },
-        { " program=\" 7\"", 7 },
-        { " program=\"abc\"", 0 },
-        { " program=\"4294967299\"", 3 }, // wraps at 32 bits
-        { " program=\"10\"", -1 },
-        { " program=\"25\"", -1 },
-        { " program=\"-3\"", -1 },
-        { " program=\"2147483647\"", -1 },
-        { " program=\"-2147483648\"", -1 },
-        { " program=\"99999999999999999999\"", -1 },
+        { "", 0, 0 },
+        { " program=\"9\"", 9, 9 },
+        { " program=\" 7\"", 7, 7 },
+        { " program=\"abc\"", 0, 0 },
+        { " program=\"4294967299\"", 3, 3 }, // wraps at 32 bits
+        { " program=\"10\"", 10, -1 },
+        { " program=\"25\"", 25, -1 },
+        { " program=\"-3\"", -3, -1 },
+        { " program=\"2147483647\"", 2147483647, -1 },
+        { " program=\"-2147483648\"", -2147483647 - 1, -1 },
     };
 
     for (const auto& c : cases)
@@ -311,14 +312,15 @@ TEST_F (StateFixture, ProgramIsRestoredWithoutApplyingAPreset)
         processor.setCurrentProgram (5);
         setPlain (processor, "distA", 27.0f);
         restore (processor, block (stateText ("TarvolinVoice", c.attributes)));
-        EXPECT_EQ (processor.getCurrentProgram(), c.program);
+        EXPECT_EQ (processor.getCurrentProgram(), c.answered);
+        EXPECT_NE (textOf (save (processor)).find (" program=\"" + std::to_string (c.stored) + "\""), std::string::npos);
         EXPECT_NEAR (raw (processor, "distA"), 12.5f, 1.0e-4f);
         EXPECT_NEAR (raw (processor, "mix"), 0.25f, 1.0e-6f);
     }
 
-    restore (processor, block (stateText ("TarvolinVoice", " program=\"25\"")));
+    restore (processor, block (stateText ("TarvolinVoice", " program=\"99999999999999999999\"")));
+    EXPECT_EQ (processor.getCurrentProgram(), -1);
     EXPECT_TRUE (processor.getProgramName (processor.getCurrentProgram()).isEmpty());
-    EXPECT_NE (textOf (save (processor)).find (" program=\"-1\""), std::string::npos);
 }
 
 TEST_F (StateFixture, TextEndsAtTheDataOrAtAZeroByte)
