@@ -1,4 +1,6 @@
 // One audio block: consent gate, 32-sample control blocks, channels, meters, hostile input.
+#include "Parameters.h"
+
 #include <PluginProcessor.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 
 namespace
 {
+using testparams::setPlain;
+
 constexpr double rate = 48000.0;
 
 void fillVoice (juce::AudioBuffer<float>& buffer, int offset = 0)
@@ -37,12 +41,6 @@ bool allFinite (const juce::AudioBuffer<float>& buffer, int numChannels)
             if (! std::isfinite (buffer.getSample (ch, i)))
                 return false;
     return true;
-}
-
-void setPlain (TarvolinVoiceProcessor& processor, const char* id, float plain)
-{
-    auto* param = processor.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 
 class AudioBlock : public ::testing::Test

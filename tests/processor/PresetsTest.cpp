@@ -1,4 +1,6 @@
 // Factory presets served as programs.
+#include "Parameters.h"
+
 #include <PluginProcessor.h>
 
 #include <gtest/gtest.h>
@@ -10,29 +12,16 @@
 
 namespace
 {
-const char* const parameterIds[] = { "micA", "distA", "angleA", "colourA", "micB", "distB", "angleB", "colourB", "blend",
-                                     "delayB", "invertB", "source", "lowCut", "noise", "input", "output", "mix" };
-
+using testparams::raw;
+using testparams::setPlain;
 using Values = std::array<float, 17>;
 
 Values rawValues (TarvolinVoiceProcessor& processor)
 {
     Values v {};
     for (size_t i = 0; i < v.size(); ++i)
-        v[i] = processor.apvts.getRawParameterValue (parameterIds[i])->load();
+        v[i] = processor.apvts.getRawParameterValue (testparams::ids[i])->load();
     return v;
-}
-
-void setPlain (TarvolinVoiceProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float raw (TarvolinVoiceProcessor& processor, const char* id)
-{
-    return processor.apvts.getRawParameterValue (id)->load();
 }
 
 // The five parameters a preset leaves alone, set away from their defaults.

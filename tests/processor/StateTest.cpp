@@ -1,4 +1,6 @@
 // Saved state: the block's form, the round trip, blocks that are ignored, hostile input.
+#include "Parameters.h"
+
 #include <PluginProcessor.h>
 
 #include <gtest/gtest.h>
@@ -17,9 +19,8 @@
 
 namespace
 {
-const char* const parameterIds[] = { "micA", "distA", "angleA", "colourA", "micB", "distB", "angleB", "colourB", "blend",
-                                     "delayB", "invertB", "source", "lowCut", "noise", "input", "output", "mix" };
-
+using testparams::raw;
+using testparams::setPlain;
 using Bytes = std::vector<char>;
 
 struct Snapshot
@@ -37,21 +38,9 @@ Snapshot snapshot (TarvolinVoiceProcessor& processor)
 {
     Snapshot s;
     for (size_t i = 0; i < s.values.size(); ++i)
-        s.values[i] = processor.apvts.getRawParameterValue (parameterIds[i])->load();
+        s.values[i] = processor.apvts.getRawParameterValue (testparams::ids[i])->load();
     s.program = processor.getCurrentProgram();
     return s;
-}
-
-void setPlain (TarvolinVoiceProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float raw (TarvolinVoiceProcessor& processor, const char* id)
-{
-    return processor.apvts.getRawParameterValue (id)->load();
 }
 
 // All seventeen away from their defaults and from every preset.
@@ -122,7 +111,7 @@ struct StateFixture : ::testing::Test
 
 bool finiteAndInRange (TarvolinVoiceProcessor& processor)
 {
-    for (const char* id : parameterIds)
+    for (const char* id : testparams::ids)
     {
         const auto value = raw (processor, id);
         const auto& range = processor.apvts.getParameter (id)->getNormalisableRange();
@@ -182,7 +171,7 @@ TEST (State, BlockHasTheFrameworkWrapperAroundOneLineOfXml)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "TarvolinVoice");
     EXPECT_EQ (xml->getNumChildElements(), 17);
-    for (const char* id : parameterIds)
+    for (const char* id : testparams::ids)
     {
         auto* param = xml->getChildByAttribute ("id", id);
         ASSERT_NE (param, nullptr) << id;
