@@ -1,14 +1,14 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "PlainProcessor.h"
 
 namespace tvtest
 {
 // A processor with a few parameters shaped like the plug-in's.
-class TestProcessor : public juce::AudioProcessor
+class TestProcessor : public PlainProcessor
 {
 public:
-    TestProcessor() : apvts (*this, nullptr, "Test", layout()) {}
+    TestProcessor() : PlainProcessor (layout()) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout()
     {
@@ -28,24 +28,5 @@ public:
                                                             juce::NormalisableRange<float> (-40.0f, 0.0f, 0.1f), -40.0f));
         return l;
     }
-
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState apvts;
 };
 } // namespace tvtest

@@ -1,4 +1,6 @@
 // The seventeen parameters: identifiers, names, ranges, defaults, lists and value texts.
+#include "PlainProcessor.h"
+
 #include <PluginProcessor.h>
 #include <MicModels.h>
 
@@ -216,30 +218,7 @@ TEST (LayoutBuild, BuildsWithoutAProcessorAndEveryCallIsNewAndEqual)
     auto second = TarvolinVoiceProcessor::createLayout();
 
     // Hand both to plain processors so their parameters can be compared.
-    struct Holder : juce::AudioProcessor
-    {
-        explicit Holder (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-            : state (*this, nullptr, "TarvolinVoice", std::move (layout)) {}
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-        juce::AudioProcessorValueTreeState state;
-    };
-
-    Holder a (std::move (first)), b (std::move (second));
+    tvtest::PlainProcessor a (std::move (first)), b (std::move (second));
     ASSERT_EQ (a.getParameters().size(), 17);
     ASSERT_EQ (b.getParameters().size(), 17);
 

@@ -61,20 +61,9 @@ TEST (Programs, TenNamedProgramsAndEmptyNamesOutsideTheList)
     TarvolinVoiceProcessor processor;
     ASSERT_EQ (processor.getNumPrograms(), 10);
 
-    const char* const names[] = {
-        "Voz ao vivo (Live 835)",
-        "Live 835 + Studio 87 (corpo)",
-        "Palco cl\xc3\xa1ssico (Stage 58)",
-        "Podcast (Broadcast 7)",
-        "Locu\xc3\xa7\xc3\xa3o de r\xc3\xa1" "dio (Radio 20)",
-        "Est\xc3\xba" "dio limpo (Studio 87)",
-        "Vintage quente (Tube 47)",
-        "Pop moderno (Pop 800)",
-        "Fita + condensador (121 + 414)",
-        "M\xc3\xa3o de est\xc3\xba" "dio (Stage Cond 105)",
-    };
+    // The engine's tests hold the literal names; here they must arrive decoded as UTF-8.
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (processor.getProgramName (i), juce::String::fromUTF8 (names[i])) << i;
+        EXPECT_EQ (processor.getProgramName (i), juce::String::fromUTF8 (tvn::factoryPresets()[(size_t) i].name)) << i;
 
     // Decoded as UTF-8: "á" is one character.
     EXPECT_EQ (processor.getProgramName (2).length(), 25);
@@ -83,7 +72,7 @@ TEST (Programs, TenNamedProgramsAndEmptyNamesOutsideTheList)
         EXPECT_TRUE (processor.getProgramName (index).isEmpty()) << index;
 
     processor.changeProgramName (2, "Renamed");
-    EXPECT_EQ (processor.getProgramName (2), juce::String::fromUTF8 (names[2]));
+    EXPECT_EQ (processor.getProgramName (2), juce::String::fromUTF8 (tvn::factoryPresets()[2].name));
 }
 
 TEST (Programs, NewInstanceHasProgramZeroWithoutItsValues)
