@@ -98,10 +98,6 @@ protected:
         return instance;
     }
 
-    // Programs come with the factory presets; until the plug-in serves them the tests
-    // that need them are skipped.
-    static bool servesPrograms (juce::AudioPluginInstance& p) { return p.getNumPrograms() > 0; }
-
     static juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& p, int index)
     {
         return *p.getParameters()[index];
@@ -439,8 +435,6 @@ TEST_F (HostedPlugin, SeesTheTenProgramsAndSelectsThem)
 {
     auto p = load();
     ASSERT_NE (p, nullptr);
-    if (! servesPrograms (*p))
-        GTEST_SKIP() << "the plug-in serves no programs yet";
     ASSERT_EQ (p->getNumPrograms(), 10);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ (p->getProgramName (i), juce::String::fromUTF8 (programNames[i])) << i;
@@ -467,9 +461,6 @@ TEST_F (HostedPlugin, RestoredStateKeepsItsValuesAndAppliesNoPreset)
     setConsent (true);
     auto original = load();
     ASSERT_NE (original, nullptr);
-    if (! servesPrograms (*original))
-        GTEST_SKIP() << "the plug-in serves no programs yet";
-
     // A preset, then knobs moved away from it, some of them among the preset's twelve.
     original->prepareToPlay (48000.0, 1024);
     original->setCurrentProgram (3);
