@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 using tvn::BandType;
 using tvn::MicKind;
@@ -146,5 +147,90 @@ TEST (Catalogue, NumbersAndBandsSpotChecks)
     {
         EXPECT_EQ (model.bands.front().type, BandType::HighPass) << model.id;
         EXPECT_EQ (model.bands.back().type, BandType::LowPass) << model.id;
+    }
+}
+
+TEST (Catalogue, EveryTextNumberAndBand)
+{
+    struct Texts
+    {
+        const char* reference;
+        const char* pattern;
+        const char* description;
+    };
+    // UTF-8 written as escaped bytes, as above.
+    const Texts texts[] = {
+        { "Sennheiser e835", "Cardioide", "Vocal de palco, presen\xC3\xA7" "a brilhante e grave controlado" },
+        { "Shure SM58", "Cardioide", "O cl\xC3\xA1ssico de palco: m\xC3\xA9" "dios firmes e presen\xC3\xA7" "a em 5 kHz" },
+        { "Shure SM7B", "Cardioide", "Voz encorpada e macia, de podcast ao rock" },
+        { "Electro-Voice RE20", "Cardioide (Variable-D)", "Locu\xC3\xA7\xC3\xA3o de r\xC3\xA1" "dio, quase sem efeito de proximidade" },
+        { "Neumann U 87 Ai", "Cardioide", "O padr\xC3\xA3o de est\xC3\xBA" "dio: equilibrado, com ar em 10 kHz" },
+        { "Neumann U 47 (v\xC3\xA1lvula)", "Cardioide", "Quente e vintage, m\xC3\xA9" "dios cheios e brilho suave" },
+        { "AKG C414", "Cardioide", "Detalhado e aberto, \xC3\xB3timo para voz e viol\xC3\xA3o" },
+        { "Sony C-800G", "Cardioide", "Pop moderno: agudo aberto e voz na frente" },
+        { "Royer R-121 (fita)", "Figura-8", "Fita: macio, escuro e com muito corpo de perto" },
+        { "Neumann KMS 105", "Supercardioide", "Condensador de m\xC3\xA3o: palco com som de est\xC3\xBA" "dio" },
+    };
+
+    struct Numbers
+    {
+        float proximity, offAxisHfDb, offAxisLevelDb;
+        int saturationKind;
+        float saturationAmount, selfNoiseDb, trimDb;
+    };
+    const Numbers numbers[] = {
+        { 1.0f, 8.0f, 1.0f, 1, 0.2f, 0.0f, 0.0f },    { 1.0f, 9.0f, 1.0f, 1, 0.2f, 0.0f, 0.0f },
+        { 0.8f, 7.0f, 1.0f, 1, 0.3f, 0.0f, 0.0f },    { 0.25f, 6.0f, 1.0f, 1, 0.25f, 0.0f, 0.0f },
+        { 1.0f, 6.0f, 1.0f, 1, 0.25f, 12.0f, 0.0f },  { 1.0f, 6.0f, 1.0f, 2, 0.6f, 15.0f, 0.0f },
+        { 1.0f, 5.0f, 1.0f, 0, 0.1f, 6.0f, 0.0f },    { 1.0f, 6.0f, 1.0f, 2, 0.4f, 18.0f, 0.0f },
+        { 1.4f, 3.0f, 12.0f, 1, 0.5f, 0.0f, 1.5f },   { 1.1f, 7.0f, 2.0f, 1, 0.15f, 22.0f, 0.0f },
+    };
+
+    using T = BandType;
+    struct B
+    {
+        BandType type;
+        float freqHz, gainDb, q;
+    };
+    const std::vector<B> bands[] = {
+        { { T::HighPass, 75, 0, 0.75f }, { T::Peak, 220, -1, 0.8f }, { T::Peak, 2200, 1, 1 }, { T::Peak, 4800, 4, 1 }, { T::Peak, 9000, 2, 1.6f }, { T::LowPass, 14500, 0, 0.8f } },
+        { { T::HighPass, 65, 0, 0.7f }, { T::Peak, 2000, 1.5f, 0.8f }, { T::Peak, 5200, 5, 0.9f }, { T::Peak, 9500, -2, 2 }, { T::LowPass, 13000, 0, 0.75f } },
+        { { T::HighPass, 45, 0, 0.7f }, { T::Peak, 200, 1, 0.8f }, { T::Peak, 4500, 2, 0.8f }, { T::HighShelf, 10000, -3, 0.7f }, { T::LowPass, 16000, 0, 0.7f } },
+        { { T::HighPass, 40, 0, 0.7f }, { T::Peak, 3000, 1, 0.9f }, { T::HighShelf, 9000, -2, 0.7f }, { T::LowPass, 17000, 0, 0.7f } },
+        { { T::HighPass, 35, 0, 0.7f }, { T::LowShelf, 100, 0.5f, 0.7f }, { T::Peak, 6000, 1, 1 }, { T::Peak, 10000, 2.5f, 1.2f }, { T::LowPass, 19000, 0, 0.7f } },
+        { { T::HighPass, 35, 0, 0.7f }, { T::LowShelf, 200, 1.5f, 0.7f }, { T::Peak, 6500, 3, 1 }, { T::HighShelf, 13000, -3, 0.7f }, { T::LowPass, 17000, 0, 0.7f } },
+        { { T::HighPass, 30, 0, 0.7f }, { T::Peak, 3000, 0.5f, 0.8f }, { T::Peak, 12000, 2, 1 }, { T::LowPass, 20000, 0, 0.7f } },
+        { { T::HighPass, 35, 0, 0.7f }, { T::LowShelf, 100, -1, 0.7f }, { T::Peak, 3000, 1, 0.9f }, { T::Peak, 11000, 4, 0.8f }, { T::LowPass, 20000, 0, 0.7f } },
+        { { T::HighPass, 30, 0, 0.7f }, { T::LowShelf, 100, 1, 0.7f }, { T::Peak, 1000, 0.5f, 0.8f }, { T::HighShelf, 6000, -4, 0.6f }, { T::LowPass, 13000, 0, 0.6f } },
+        { { T::HighPass, 70, 0, 0.7f }, { T::Peak, 140, -1.5f, 0.9f }, { T::Peak, 5500, 2, 1 }, { T::Peak, 10000, 2, 1.2f }, { T::LowPass, 18000, 0, 0.7f } },
+    };
+
+    const auto& m = micModels();
+    ASSERT_EQ (m.size(), std::size (numbers));
+    for (size_t i = 0; i < m.size(); ++i)
+    {
+        SCOPED_TRACE (m[i].id);
+        EXPECT_EQ (std::string (m[i].reference), texts[i].reference);
+        EXPECT_EQ (std::string (m[i].pattern), texts[i].pattern);
+        EXPECT_EQ (std::string (m[i].description), texts[i].description);
+
+        const Numbers& n = numbers[i];
+        EXPECT_EQ (m[i].proximity, n.proximity);
+        EXPECT_EQ (m[i].offAxisHfDb, n.offAxisHfDb);
+        EXPECT_EQ (m[i].offAxisLevelDb, n.offAxisLevelDb);
+        EXPECT_EQ (m[i].saturationKind, n.saturationKind);
+        EXPECT_EQ (m[i].saturationAmount, n.saturationAmount);
+        EXPECT_EQ (m[i].selfNoiseDb, n.selfNoiseDb);
+        EXPECT_EQ (m[i].trimDb, n.trimDb);
+
+        ASSERT_EQ (m[i].bands.size(), bands[i].size());
+        for (size_t k = 0; k < bands[i].size(); ++k)
+        {
+            SCOPED_TRACE (k);
+            EXPECT_EQ (m[i].bands[k].type, bands[i][k].type);
+            EXPECT_EQ (m[i].bands[k].freqHz, bands[i][k].freqHz);
+            EXPECT_EQ (m[i].bands[k].gainDb, bands[i][k].gainDb);
+            EXPECT_EQ (m[i].bands[k].q, bands[i][k].q);
+        }
     }
 }
