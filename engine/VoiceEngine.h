@@ -45,7 +45,7 @@ public:
     VoiceEngine() = default;
 
     // Sets the rate and channel count (at most two) and clears all signal state.
-    // A rate that is not positive and finite counts as 48000 Hz.
+    // A rate that is not positive and finite counts as 48000 Hz; rates above 10 MHz are held there.
     void prepare (double newSampleRate, int numChannels);
 
     // Takes a parameter snapshot; filters are redesigned only for what changed.
