@@ -1,5 +1,7 @@
 #include "SavedState.h"
 
+#include "XmlGuard.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,80 +15,8 @@ const juce::Identifier programKey ("program");
 constexpr std::uint32_t stateMagic = 0x21324356; // "VC2!"
 constexpr int stateHeaderSize = 8;
 
-// The XML parser recurses once per nesting level, so a crafted state could exhaust the
-// stack. Nesting cannot exceed the number of opening tags; the plug-in's own state has 18.
-constexpr size_t maxStateElements = 512;
-
 // Attributes on one element of a state that holds binary attributes (see binaryAttributesFit).
 constexpr int maxAttributesToCheck = 256;
-
-size_t countOpeningTags (const std::string& text)
-{
-    size_t count = 0;
-
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '<' && (i + 1 == text.size() || text[i + 1] != '/'))
-            ++count;
-
-    return count;
-}
-
-// Strict UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates,
-// nothing above U+10FFFF. The parser steps over multi-byte characters by their lead
-// byte alone, so a malformed sequence at the end would take it past the text.
-bool isWellFormedUtf8 (const std::string& text)
-{
-    const auto* p = reinterpret_cast<const unsigned char*> (text.data());
-    const auto* end = p + text.size();
-
-    while (p < end)
-    {
-        const auto lead = *p++;
-
-        if (lead < 0x80)
-            continue;
-
-        int extra = 0;
-        std::uint32_t c = 0, min = 0;
-
-        if ((lead & 0xe0) == 0xc0)      { extra = 1; c = lead & 0x1fu; min = 0x80; }
-        else if ((lead & 0xf0) == 0xe0) { extra = 2; c = lead & 0x0fu; min = 0x800; }
-        else if ((lead & 0xf8) == 0xf0) { extra = 3; c = lead & 0x07u; min = 0x10000; }
-        else                            return false;
-
-        if (end - p < extra)
-            return false;
-
-        for (int i = 0; i < extra; ++i, ++p)
-        {
-            if ((*p & 0xc0) != 0x80)
-                return false;
-
-            c = (c << 6) | (*p & 0x3fu);
-        }
-
-        if (c < min || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
-            return false;
-    }
-
-    return true;
-}
-
-// Texts the framework's XML parser must not see, none of which the plug-in writes:
-// - malformed UTF-8 (see isWellFormedUtf8);
-// - a document type, whose entities the parser expands;
-// - more opening tags than maxStateElements (nesting depth);
-// - a processing instruction after the start: followed by text inside an element, the
-//   parser loops for ever;
-// - "&<": the parser reads an unknown entity's name as markup.
-bool parserCanRead (const std::string& text)
-{
-    return isWellFormedUtf8 (text)
-        && text.find ("<!DOCTYPE") == std::string::npos
-        && text.find ("<?", 1) == std::string::npos
-        && text.find ("&<") == std::string::npos
-        && countOpeningTags (text) <= maxStateElements;
-}
 
 // The framework's decimal conversion of a text (leading blanks, optional minus, digits,
 // wrapping at 32 bits), with the wrap done in unsigned arithmetic so that no text
@@ -192,7 +122,7 @@ juce::ValueTree readStateTree (const void* data, int sizeInBytes, const juce::Id
     const auto textLength = static_cast<size_t> (std::find (textStart, textStart + available, '\0') - textStart);
     std::string text (textStart, textLength);
 
-    if (text.empty() || ! parserCanRead (text))
+    if (text.empty() || ! XmlGuard::parserCanRead (text))
         return {};
 
     const bool mayHoldBinary = text.find ("base64:") != std::string::npos;
