@@ -21,8 +21,9 @@ juce_add_plugin(TarvolinVoice
     PRODUCT_NAME "Tarvolin Voice"
     COMPANY_NAME "Tarvolin"
     VERSION ${PROJECT_VERSION}
+    # Audio Unit codes: the first letter upper-case, the rest lower-case, as GarageBand requires.
     PLUGIN_MANUFACTURER_CODE Trvl
-    PLUGIN_CODE TvVo
+    PLUGIN_CODE Tvvo
     FORMATS ${TV_FORMATS}
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE

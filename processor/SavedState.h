@@ -6,7 +6,7 @@
 // binary wrapper (magic "VC2!", 32-bit text length, the text, a zero byte).
 namespace SavedState
 {
-// Replaces destData with the block for the tree, "program" set on the tree given.
+// Replaces destData with the block for the tree. Sets "program" on that tree: pass a copy.
 void write (juce::ValueTree state, int program, juce::MemoryBlock& destData);
 
 // The tree a block holds, with every parameter value finite and in its range; an invalid
