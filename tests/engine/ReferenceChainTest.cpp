@@ -2,6 +2,8 @@
 // filter sections of tvn::Biquad as its only shared part. The engine, with its pair paths,
 // block specialisations and cached saturation curve, must give the same bits.
 
+#include "ReferenceNoise.h"
+
 #include "VoiceEngine.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +36,7 @@ struct RefChannel
     int satKind = 0;
     bool noiseOn = false, dirty = true;
     float dcIn[2] = {}, dcOut[2] = {};
-    std::uint32_t noiseState[2] = { 22222u, 77777u };
-    float pink[2][7] = {};
+    tvtest::ReferenceNoise noise[2] = { { 22222u }, { 77777u } };
 
     void update()
     {
@@ -83,17 +84,7 @@ struct RefChannel
 
         if (noiseOn && noiseAmp > 0.0f)
         {
-            noiseState[ch] = noiseState[ch] * 1664525u + 1013904223u;
-            const float white = static_cast<float> (noiseState[ch] >> 8) * (1.0f / 8388608.0f) - 1.0f;
-            float* b = pink[ch];
-            b[0] = 0.99886f * b[0] + white * 0.0555179f;
-            b[1] = 0.99332f * b[1] + white * 0.0750759f;
-            b[2] = 0.96900f * b[2] + white * 0.1538520f;
-            b[3] = 0.86650f * b[3] + white * 0.3104856f;
-            b[4] = 0.55000f * b[4] + white * 0.5329522f;
-            b[5] = -0.7616f * b[5] - white * 0.0168980f;
-            const float p = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + white * 0.5362f;
-            b[6] = white * 0.115926f;
+            const float p = noise[ch].next();
             x = x + noiseAmp * (p * 0.2f);
         }
         return x;
@@ -108,7 +99,7 @@ struct RefChannel
         for (int ch = 0; ch < 2; ++ch)
         {
             dcIn[ch] = dcOut[ch] = 0.0f;
-            std::fill (std::begin (pink[ch]), std::end (pink[ch]), 0.0f);
+            noise[ch].clearFilter();
         }
     }
 
