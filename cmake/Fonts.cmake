@@ -1,8 +1,8 @@
 # Typefaces for systems without Helvetica Neue and Didot: Nimbus Sans and GFS Didot,
 # taken from the installed Debian packages (fonts-urw-base35, fonts-gfs-didot) and
-# compiled into tv_editor, so the editor renders the same on every Linux machine.
+# compiled into tv_voice, so the editor renders the same on every Linux machine.
 # macOS has the original typefaces and embeds nothing.
-if(APPLE OR NOT TARGET tv_editor)
+if(APPLE OR NOT TARGET tv_voice)
     return()
 endif()
 
@@ -27,5 +27,5 @@ endforeach()
 juce_add_binary_data(tv_fonts NAMESPACE VoiceFonts HEADER_NAME VoiceFonts.h SOURCES ${TV_FONT_FILES})
 set_target_properties(tv_fonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-target_link_libraries(tv_editor PRIVATE tv_fonts)
-target_compile_definitions(tv_editor PRIVATE TV_EMBEDDED_FONTS=1)
+target_link_libraries(tv_voice PRIVATE tv_fonts)
+target_compile_definitions(tv_voice PRIVATE TV_EMBEDDED_FONTS=1)

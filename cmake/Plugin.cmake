@@ -1,16 +1,15 @@
-# The processor and the editor are static libraries, so tests link them without a
-# plug-in wrapper; the plug-in's shared code links both.
-file(GLOB TV_PROCESSOR_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/processor/*.cpp)
-file(GLOB TV_EDITOR_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/editor/*.cpp)
+# The processor and the editor depend on each other (the processor creates the editor,
+# the editor reads the processor, the terms overlay sits beside the consent record), so
+# they form one static library. Tests link it without a plug-in wrapper; the plug-in's
+# shared code links it too.
+file(GLOB TV_VOICE_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/processor/*.cpp
+    ${PROJECT_SOURCE_DIR}/editor/*.cpp)
 
-add_library(tv_editor STATIC ${TV_EDITOR_SOURCES})
-target_include_directories(tv_editor PUBLIC ${PROJECT_SOURCE_DIR}/editor)
-target_link_libraries(tv_editor PUBLIC tv_engine tv_juce PRIVATE tv_warnings)
+add_library(tv_voice STATIC ${TV_VOICE_SOURCES})
+target_include_directories(tv_voice PUBLIC ${PROJECT_SOURCE_DIR}/processor ${PROJECT_SOURCE_DIR}/editor)
+target_link_libraries(tv_voice PUBLIC tv_engine tv_juce PRIVATE tv_warnings)
 include(${PROJECT_SOURCE_DIR}/cmake/Fonts.cmake)
-
-add_library(tv_processor STATIC ${TV_PROCESSOR_SOURCES})
-target_include_directories(tv_processor PUBLIC ${PROJECT_SOURCE_DIR}/processor)
-target_link_libraries(tv_processor PUBLIC tv_engine tv_juce PRIVATE tv_warnings)
 
 set(TV_FORMATS VST3 Standalone)
 if(APPLE)
@@ -34,4 +33,4 @@ juce_add_plugin(TarvolinVoice
     VST3_CATEGORIES Fx
     AU_MAIN_TYPE kAudioUnitType_Effect)
 
-target_link_libraries(TarvolinVoice PRIVATE tv_processor tv_editor tv_juce)
+target_link_libraries(TarvolinVoice PRIVATE tv_voice tv_juce)

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "MicModels.h"
+#include "PluginProcessor.h"
 
 #include <cstring>
 
@@ -227,3 +228,39 @@ void MicArt::paint (juce::Graphics& g)
         g.drawRoundedRectangle (head, headCorner, 1.0f);
     }
 }
+
+//==============================================================================
+// MicPanel
+
+MicPanel::MicPanel (juce::AudioProcessorValueTreeState& s, bool a)
+    : apvts (s), isA (a), paramId (a ? "micA" : "micB"),
+      distKnob (s, a ? "distA" : "distB", juce::String::fromUTF8 ("DISTÂNCIA")),
+      angleKnob (s, a ? "angleA" : "angleB", juce::String::fromUTF8 ("ÂNGULO")),
+      colourKnob (s, a ? "colourA" : "colourB", juce::String::fromUTF8 ("COLORAÇÃO"))
+{
+}
+
+MicPanel::~MicPanel()
+{
+    modelAttachment.reset();
+}
+
+void MicPanel::refresh() {}
+void MicPanel::paint (juce::Graphics&) {}
+void MicPanel::resized() {}
+
+//==============================================================================
+// Meter
+
+void Meter::paint (juce::Graphics&) {}
+
+//==============================================================================
+// ResponseView
+
+ResponseView::ResponseView (TarvolinVoiceProcessor& p) : processorRef (p) {}
+ResponseView::~ResponseView() = default;
+void ResponseView::update() {}
+void ResponseView::paint (juce::Graphics&) {}
+
+//==============================================================================
+// TarvolinVoiceEditor

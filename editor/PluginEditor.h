@@ -7,6 +7,10 @@
 
 #include "LookAndFeel.h"
 
+#include <VoiceEngine.h>
+
+#include <vector>
+
 //==============================================================================
 // A captioned rotary dial with its value box, bound to one parameter.
 class Knob : public juce::Component
@@ -44,4 +48,90 @@ public:
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MicArt)
+};
+
+//==============================================================================
+// One microphone's panel: model box, drawing, name, info and description lines, and
+// its distance, angle and colour knobs, all in the accent of the model's kind.
+class MicPanel : public juce::Component
+{
+public:
+    MicPanel (juce::AudioProcessorValueTreeState& apvts, bool isA);
+    ~MicPanel() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Brings the panel in line with its model parameter; does nothing when the model
+    // index has not changed since the last call.
+    void refresh();
+
+    juce::AudioProcessorValueTreeState& apvts;
+    const bool isA;
+    const juce::String paramId;
+    juce::ComboBox modelBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modelAttachment;
+    MicArt art;
+    juce::Label nameLabel;
+    juce::Label infoLabel;
+    juce::Label descriptionLabel;
+    Knob distKnob;
+    Knob angleKnob;
+    Knob colourKnob;
+    juce::Colour accentColour;
+    float lastAlpha = 1.0f;   // written by the editor's timer only
+    int lastModel = -1;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MicPanel)
+};
+
+//==============================================================================
+// Input and output peak bars, -60 to 0 dBFS.
+class Meter : public juce::Component
+{
+public:
+    Meter() = default;
+    ~Meter() override = default;
+
+    void paint (juce::Graphics& g) override;
+
+    float levelIn = 0.0f;    // linear, 1 = 0 dBFS
+    float levelOut = 0.0f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)
+};
+
+//==============================================================================
+class TarvolinVoiceProcessor;
+
+// Frequency response of mic A, mic B and their blend, 20 Hz to 20 kHz over +/-18 dB,
+// computed by a private engine from the processor's current parameters.
+class ResponseView : public juce::Component
+{
+public:
+    explicit ResponseView (TarvolinVoiceProcessor& processor);
+    ~ResponseView() override;
+
+    // Takes a new parameter snapshot and recomputes the three curves.
+    void update();
+
+    void paint (juce::Graphics& g) override;
+
+    const std::vector<float>& getCurveA() const noexcept { return curveA; }
+    const std::vector<float>& getCurveB() const noexcept { return curveB; }
+    const std::vector<float>& getCurveSum() const noexcept { return curveSum; }
+
+private:
+    TarvolinVoiceProcessor& processorRef;
+    tvn::VoiceEngine engine;
+    std::vector<float> curveA;
+    std::vector<float> curveB;
+    std::vector<float> curveSum;
+    float blend = 0.0f;
+    juce::Colour accentA;
+    juce::Colour accentB;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResponseView)
 };

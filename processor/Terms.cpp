@@ -116,3 +116,15 @@ bool Terms::isAccepted()
     const auto settings = openSettings();
     return settings->getValue ("termsVersion", {}) == "1.0";
 }
+
+//==============================================================================
+// TermsOverlay
+
+TermsOverlay::TermsOverlay (std::function<void()> done, bool isViewOnly)
+    : onDone (std::move (done)), viewOnly (isViewOnly)
+{
+}
+
+TermsOverlay::~TermsOverlay() = default;
+void TermsOverlay::paint (juce::Graphics&) {}
+void TermsOverlay::resized() {}
