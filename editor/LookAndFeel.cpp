@@ -179,10 +179,9 @@ void VoiceLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
     else
         g.setColour (Palette::text.withAlpha (button.isEnabled() ? 0.9f : 0.35f));
 
+    // A caption a little too wide is narrowed just enough (down to 90 %) before it is cut.
     g.setFont (uiFont (11.0f, true).withExtraKerningFactor (0.08f));
-    g.drawText (button.getButtonText(),
-                juce::Rectangle<float> (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight()),
-                juce::Justification::centred, true);
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, 1, 0.9f);
 }
 
 void VoiceLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
@@ -216,7 +215,7 @@ void VoiceLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& 
     g.setColour (Palette::text.withAlpha (button.isEnabled() ? 0.9f : 0.4f));
     g.setFont (uiFont (12.5f, false));
     g.drawFittedText (button.getButtonText(), juce::Rectangle<int> (s + 4, 0, juce::jmax (w - s - 4, 0), h),
-                      juce::Justification::centredLeft, 2);
+                      juce::Justification::centredLeft, 2, 0.9f);
 }
 
 void VoiceLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

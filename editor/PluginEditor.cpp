@@ -2,6 +2,7 @@
 
 #include "MicModels.h"
 #include "PluginProcessor.h"
+#include "Terms.h"
 
 #include <cstring>
 
@@ -27,6 +28,8 @@ Knob::Knob (juce::AudioProcessorValueTreeState& apvts, const char* paramID, cons
     label.setJustificationType (juce::Justification::centred);
     label.setFont (VoiceLookAndFeel::uiFont (10.5f, true).withExtraKerningFactor (0.1f));
     label.setColour (juce::Label::textColourId, Palette::text.withAlpha ((juce::uint8) 0xCC));
+
+    label.setMinimumHorizontalScale (0.9f);
 
     addAndMakeVisible (slider);
     addAndMakeVisible (label);
@@ -264,3 +267,350 @@ void ResponseView::paint (juce::Graphics&) {}
 
 //==============================================================================
 // TarvolinVoiceEditor
+
+namespace
+{
+constexpr int editorWidth = 1000;
+constexpr int editorHeight = 690;
+constexpr int tickMs = 33;
+
+// Smallest horizontal scale for a fixed text that is a little too wide for its box.
+constexpr float fittedScale = 0.9f;
+
+juce::String rightsLine()
+{
+    return juce::String::fromUTF8 ("© 2026 Tarvolin. Todos os direitos reservados.");
+}
+
+juce::String footerText()
+{
+    return juce::String::fromUTF8 ("* Emulações digitais. Nomes de terceiros são marcas de seus titulares, usados só "
+                                   "para descrever o som de referência, sem afiliação.")
+           + "   " + rightsLine();
+}
+} // namespace
+
+TarvolinVoiceEditor::TarvolinVoiceEditor (TarvolinVoiceProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processorRef (p),
+      termsButton ("TERMOS"),
+      aboutButton ("SOBRE"),
+      micPanelA (p.apvts, true),
+      micPanelB (p.apvts, false),
+      responseView (p),
+      blendKnob (p.apvts, "blend", "BLEND A / B"),
+      delayKnob (p.apvts, "delayB", "ATRASO B"),
+      lowCutKnob (p.apvts, "lowCut", "LOW CUT"),
+      inputKnob (p.apvts, "input", "ENTRADA"),
+      outputKnob (p.apvts, "output", juce::String::fromUTF8 ("SAÍDA")),
+      mixKnob (p.apvts, "mix", "MIX"),
+      invertButton (juce::String::fromUTF8 ("Ø  POLARIDADE B")),
+      noiseToggle (juce::String::fromUTF8 ("Ruído próprio"))
+{
+    setLookAndFeel (&lnf);
+
+    for (int i = 0; i < processorRef.getNumPrograms(); ++i)
+        presetBox.addItem (processorRef.getProgramName (i), i + 1);
+
+    // The box reports only a change of selection; picking the preset it already shows
+    // reaches the handler through the item's own action.
+    for (juce::PopupMenu::MenuItemIterator it (*presetBox.getRootMenu()); it.next();)
+    {
+        const int index = it.getItem().itemID - 1;
+        it.getItem().action = [safe = juce::Component::SafePointer<TarvolinVoiceEditor> (this), index]
+        {
+            if (safe != nullptr && safe->presetBox.getSelectedItemIndex() == index
+                && safe->processorRef.getCurrentProgram() == index)
+                safe->presetChosen();
+        };
+    }
+
+    presetBox.setTextWhenNothingSelected ("Presets");
+    presetBox.onChange = [this] { presetChosen(); };
+    presetBox.setSelectedItemIndex (processorRef.getCurrentProgram(), juce::dontSendNotification);
+    lastProgram = processorRef.getCurrentProgram();
+
+    termsButton.onClick = [this] { showTerms (true); };
+    aboutButton.onClick = [this] { showAbout(); };
+
+    sourceLabel.setText ("GRAVADO COM", juce::dontSendNotification);
+    sourceLabel.setFont (VoiceLookAndFeel::uiFont (10.5f, true).withExtraKerningFactor (0.1f));
+    sourceLabel.setColour (juce::Label::textColourId, Palette::text.withAlpha ((juce::uint8) 0xCC));
+    sourceLabel.setJustificationType (juce::Justification::centred);
+    sourceLabel.setMinimumHorizontalScale (fittedScale);
+
+    if (auto* source = dynamic_cast<juce::AudioParameterChoice*> (processorRef.apvts.getParameter ("source")))
+        sourceBox.addItemList (source->choices, 1);
+
+    sourceAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        processorRef.apvts, "source", sourceBox);
+
+    invertButton.setClickingTogglesState (true);
+    invertAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        processorRef.apvts, "invertB", invertButton);
+    noiseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        processorRef.apvts, "noise", noiseToggle);
+
+    for (auto* child : std::initializer_list<juce::Component*> {
+             &presetBox, &termsButton, &aboutButton, &micPanelA, &micPanelB, &responseView,
+             &blendKnob, &delayKnob, &lowCutKnob, &inputKnob, &outputKnob, &mixKnob,
+             &invertButton, &noiseToggle, &sourceLabel, &sourceBox, &meter })
+        addAndMakeVisible (child);
+
+    // Children added after the look and feel was installed build their parts from it
+    // (value boxes, box labels) only when told of it.
+    sendLookAndFeelChange();
+
+    // Every pixel is painted from the cached background, so nothing beneath needs drawing.
+    setOpaque (true);
+    setSize (editorWidth, editorHeight);
+    responseView.update();
+
+    if (! processorRef.termsAccepted.load())
+    {
+        if (Terms::isAccepted())
+            processorRef.termsAccepted.store (true);
+        else
+            showTerms (false);
+    }
+
+    startTimer (tickMs);
+}
+
+TarvolinVoiceEditor::~TarvolinVoiceEditor()
+{
+    stopTimer();
+    sourceAttachment.reset();
+    invertAttachment.reset();
+    noiseAttachment.reset();
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void TarvolinVoiceEditor::setBackgroundCached (bool shouldCache)
+{
+    cacheBackground = shouldCache;
+    background = {};
+    repaint();
+}
+
+void TarvolinVoiceEditor::paint (juce::Graphics& g)
+{
+    if (! cacheBackground)
+    {
+        paintBackground (g);
+        return;
+    }
+
+    // Drawn at the device's pixel density, so the cached copy is as sharp as direct drawing.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (background.isNull() || scale != backgroundScale
+        || background.getWidth() != juce::roundToInt ((float) getWidth() * scale)
+        || background.getHeight() != juce::roundToInt ((float) getHeight() * scale))
+    {
+        backgroundScale = scale;
+        background = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
+                                  juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), false);
+        juce::Graphics bg (background);
+        bg.addTransform (juce::AffineTransform::scale (scale));
+        paintBackground (bg);
+    }
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageAt (background, 0, 0);
+}
+
+void TarvolinVoiceEditor::paintBackground (juce::Graphics& g) const
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    g.setGradientFill (juce::ColourGradient (Palette::bgTop, 0.0f, 0.0f, Palette::bgBottom, 0.0f, h, false));
+    g.fillAll();
+
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x0D), w / 2.0f, 0.0f,
+                                             juce::Colours::transparentWhite, w / 2.0f + 260.0f, 0.0f, true));
+    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, 260.0f));
+
+    // Fixed texts that come out a little too wide in a substitute typeface are narrowed
+    // just enough rather than cut.
+    g.setColour (Palette::goldLight);
+    g.setFont (VoiceLookAndFeel::titleFont (34.0f));
+    g.drawFittedText ("Tarvolin", { 28, 12, 170, 44 }, juce::Justification::centredLeft, 1, fittedScale);
+
+    g.setColour (Palette::gold);
+    g.setFont (VoiceLookAndFeel::titleFont (34.0f).italicised());
+    g.drawFittedText ("Voice", { 176, 12, 120, 44 }, juce::Justification::centredLeft, 1, fittedScale);
+
+    g.setColour (Palette::textDim);
+    g.setFont (VoiceLookAndFeel::uiFont (10.5f, true).withExtraKerningFactor (0.3f));
+    g.drawFittedText ("MICROPHONE MODELING", { 30, 52, 300, 14 }, juce::Justification::centredLeft, 1, fittedScale);
+
+    g.setColour (Palette::goldDark.withAlpha ((juce::uint8) 0x99));
+    g.fillRect (juce::Rectangle<float> (28.0f, 72.0f, w - 56.0f, 1.0f));
+
+    g.setColour (Palette::textDim.withAlpha ((juce::uint8) 0xBF));
+    g.setFont (VoiceLookAndFeel::uiFont (10.0f, false));
+    g.drawFittedText (footerText(), { 28, getHeight() - 24, getWidth() - 56, 24 },
+                      juce::Justification::centred, 1, 0.7f);
+}
+
+void TarvolinVoiceEditor::resized()
+{
+    auto bounds = getLocalBounds();
+
+    auto header = juce::Rectangle<int> (28, 20, juce::jmax (0, getWidth() - 56), 30);
+    aboutButton.setBounds (header.removeFromRight (74));
+    header.removeFromRight (8);
+    termsButton.setBounds (header.removeFromRight (84));
+    header.removeFromRight (12);
+    presetBox.setBounds (header.removeFromRight (260));
+
+    auto body = bounds.withTrimmedTop (74).withTrimmedBottom (24).reduced (24, 8);
+
+    auto panels = body.removeFromTop (318);
+    const int panelWidth = (panels.getWidth() - 14) / 2;
+    micPanelA.setBounds (panels.removeFromLeft (panelWidth));
+    panels.removeFromLeft (14);
+    micPanelB.setBounds (panels);
+
+    body.removeFromTop (12);
+    responseView.setBounds (body.removeFromLeft (420));
+    body.removeFromLeft (14);
+    meter.setBounds (body.removeFromRight (40).reduced (0, 6));
+    body.removeFromRight (6);
+
+    auto row1 = body.removeFromTop (body.getHeight() / 2);
+    auto row2 = body;
+    const int column = row1.getWidth() / 4;
+
+    blendKnob.setBounds (row1.removeFromLeft (column));
+    delayKnob.setBounds (row1.removeFromLeft (column));
+    lowCutKnob.setBounds (row1.removeFromLeft (column));
+    row1.reduce (4, 4);
+    invertButton.setBounds (row1.removeFromTop (30));
+    row1.removeFromTop (8);
+    noiseToggle.setBounds (row1.removeFromTop (26));
+
+    inputKnob.setBounds (row2.removeFromLeft (column));
+    outputKnob.setBounds (row2.removeFromLeft (column));
+    mixKnob.setBounds (row2.removeFromLeft (column));
+    row2.reduce (2, 6);
+    sourceLabel.setBounds (row2.removeFromTop (16));
+    row2.removeFromTop (4);
+    sourceBox.setBounds (row2.removeFromTop (28));
+
+    if (termsOverlay != nullptr)
+        termsOverlay->setBounds (getLocalBounds());
+}
+
+//==============================================================================
+void TarvolinVoiceEditor::applyPanelAlpha (MicPanel& panel, float alpha)
+{
+    if (std::abs (alpha - panel.lastAlpha) > 0.01f)
+    {
+        panel.lastAlpha = alpha;
+        panel.setAlpha (alpha);
+    }
+}
+
+void TarvolinVoiceEditor::timerCallback()
+{
+    micPanelA.refresh();
+    micPanelB.refresh();
+
+    float blend = 0.0f;
+
+    if (auto* raw = processorRef.apvts.getRawParameterValue ("blend"))
+        blend = raw->load();
+
+    applyPanelAlpha (micPanelA, juce::jlimit (0.35f, 1.0f, 1.0f - blend + 0.35f));
+    applyPanelAlpha (micPanelB, juce::jlimit (0.35f, 1.0f, blend + 0.35f));
+
+    responseView.update();
+
+    // The meter is repainted only when a level it shows has moved.
+    const float in = processorRef.inputLevel.load();
+    const float out = processorRef.outputLevel.load();
+
+    if (in != meter.levelIn || out != meter.levelOut)
+    {
+        meter.levelIn = in;
+        meter.levelOut = out;
+        meter.repaint();
+    }
+
+    if (const int program = processorRef.getCurrentProgram(); program != lastProgram)
+    {
+        lastProgram = program;
+        presetBox.setSelectedItemIndex (program, juce::dontSendNotification);
+    }
+
+    if (termsOverlay != nullptr || processorRef.termsAccepted.load())
+        return;
+
+    if (Terms::isAccepted())
+        processorRef.termsAccepted.store (true);
+    else
+        showTerms (false);
+}
+
+//==============================================================================
+void TarvolinVoiceEditor::showTerms (bool viewOnly)
+{
+    auto overlay = std::make_unique<TermsOverlay> ([this]
+    {
+        processorRef.termsAccepted.store (Terms::isAccepted());
+
+        // The overlay is inside its own click handler here: it goes later.
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TarvolinVoiceEditor> (this)]
+        {
+            if (safe != nullptr)
+            {
+                safe->termsOverlay.reset();
+                safe->repaint();
+            }
+        });
+    }, viewOnly);
+
+    std::swap (termsOverlay, overlay);
+    overlay.reset();
+
+    addAndMakeVisible (*termsOverlay);
+    termsOverlay->sendLookAndFeelChange();
+    termsOverlay->setBounds (getLocalBounds());
+}
+
+void TarvolinVoiceEditor::presetChosen()
+{
+    const int index = presetBox.getSelectedItemIndex();
+
+    if (index < 0)
+        return;
+
+    if (index != processorRef.getCurrentProgram())
+        processorRef.setCurrentProgram (index);
+    else
+        processorRef.applyPreset (index);
+}
+
+juce::String TarvolinVoiceEditor::aboutText()
+{
+    return juce::String ("Tarvolin Voice ") + "0.1.0" + "\n"
+         + rightsLine() + "\n\n"
+         + juce::String::fromUTF8 ("Os microfones do Tarvolin Voice são emulações digitais criadas a partir de "
+                                   "características sonoras de referência e de dados técnicos publicados. ")
+         + juce::String::fromUTF8 ("Não são reproduções nem medições oficiais de nenhum microfone físico.") + "\n\n"
+         + juce::String::fromUTF8 ("* Sennheiser, Shure, Electro-Voice, Neumann, AKG, Sony e Royer, e os nomes de "
+                                   "modelos citados, são marcas de seus respectivos titulares, ")
+         + juce::String::fromUTF8 ("usadas só para descrever o som de referência. Sem afiliação, patrocínio ou "
+                                   "endosso desses fabricantes.");
+}
+
+void TarvolinVoiceEditor::showAbout()
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Tarvolin Voice", aboutText(), "OK",
+                                            this, nullptr);
+}

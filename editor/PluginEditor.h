@@ -135,3 +135,70 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResponseView)
 };
+
+//==============================================================================
+class TermsOverlay;
+
+// The plug-in's window: two microphone panels, the response plot, six knobs, the
+// polarity, noise and source controls, the meters, the preset box, and the terms
+// overlay while consent is missing or the terms are being read.
+class TarvolinVoiceEditor : public juce::AudioProcessorEditor,
+                            private juce::Timer
+{
+public:
+    explicit TarvolinVoiceEditor (TarvolinVoiceProcessor& p);
+    ~TarvolinVoiceEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Every 33 ms: panels, plot, meters, program and consent.
+    void timerCallback() override;
+
+    // Opens the terms overlay over the whole window; replaces one already open.
+    void showTerms (bool viewOnly);
+
+    // The About box's message.
+    static juce::String aboutText();
+
+    // Background, glow, titles, rule and footer are drawn once into an image and
+    // blitted afterwards; off draws them afresh on every paint.
+    void setBackgroundCached (bool shouldCache);
+
+    TarvolinVoiceProcessor& processorRef;
+    VoiceLookAndFeel lnf;
+    juce::ComboBox presetBox;
+    juce::TextButton termsButton;
+    juce::TextButton aboutButton;
+    MicPanel micPanelA;
+    MicPanel micPanelB;
+    ResponseView responseView;
+    Knob blendKnob;
+    Knob delayKnob;
+    Knob lowCutKnob;
+    Knob inputKnob;
+    Knob outputKnob;
+    Knob mixKnob;
+    juce::TextButton invertButton;
+    juce::ToggleButton noiseToggle;
+    juce::Label sourceLabel;
+    juce::ComboBox sourceBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> invertAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> noiseAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> sourceAttachment;
+    Meter meter;
+    std::unique_ptr<TermsOverlay> termsOverlay;
+    int lastProgram = -1;
+
+private:
+    void presetChosen();
+    void showAbout();
+    void paintBackground (juce::Graphics& g) const;
+    void applyPanelAlpha (MicPanel& panel, float alpha);
+
+    juce::Image background;       // the static picture behind the children
+    float backgroundScale = 0.0f; // physical pixels per point it was drawn at
+    bool cacheBackground = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvolinVoiceEditor)
+};

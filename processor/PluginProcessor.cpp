@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
 #include "SavedState.h"
 #include "Terms.h"
 
@@ -326,8 +327,7 @@ bool TarvolinVoiceProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* TarvolinVoiceProcessor::createEditor()
 {
-    // Placeholder until the editor window lands.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TarvolinVoiceEditor (*this);
 }
 
 bool TarvolinVoiceProcessor::hasEditor() const { return true; }

@@ -220,7 +220,8 @@ TEST_F (Themed, ToggledButtonFillsInTheAccentFromTopToBottom)
                              ((float) y + 0.5f - 1.0f) / 28.0f);
     };
 
-    for (int y : { 2, 15, 27 })
+    // Rows above and below the caption, which now spans the whole width.
+    for (int y : { 2, 6, 24, 27 })
     {
         const auto pixel = on.getPixelAt (55, y);
         EXPECT_LE (rgbDistance (pixel, expected (gold, y)), 2) << "y " << y;
@@ -235,7 +236,7 @@ TEST_F (Themed, ToggledButtonFillsInTheAccentFromTopToBottom)
 
     // A button with its own accent fills in it.
     setAccent (button, orange.getARGB());
-    EXPECT_LE (rgbDistance (render (button).getPixelAt (55, 15), expected (orange, 15)), 2);
+    EXPECT_LE (rgbDistance (render (button).getPixelAt (55, 6), expected (orange, 6)), 2);
 }
 
 TEST_F (Themed, ToggleButtonDrawsTickOnlyWhenOnAndDimsItsLabelWhenDisabled)
