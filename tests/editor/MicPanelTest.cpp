@@ -80,6 +80,8 @@ struct PanelFixture : public ::testing::Test
     VoiceLookAndFeel lnf;
     juce::Component host;
     tvtest::PlainProcessor plugin { TarvolinVoiceProcessor::createLayout(), "TarvolinVoice" };
+    tvtest::PlainProcessor wide { wideLayout() };
+    tvtest::PlainProcessor bare { juce::AudioProcessorValueTreeState::ParameterLayout {} };
 };
 
 // Pixels within `tolerance` of a colour in an area of an image.
@@ -388,7 +390,6 @@ TEST_F (PanelFixture, HostAndPresetChangesReachThePanel)
 
 TEST_F (PanelFixture, UnchangedModelRepaintsNothing)
 {
-    tvtest::PlainProcessor wide (wideLayout());
     auto& panel = makePanel (wide.apvts, true);
     auto* counter = new RepaintCounter(); // owned by the panel
     panel.setCachedComponentImage (counter);
@@ -425,7 +426,6 @@ TEST_F (PanelFixture, UnchangedModelRepaintsNothing)
 
 TEST_F (PanelFixture, ValuesOutsideTheCatalogueShowTheNearestModel)
 {
-    tvtest::PlainProcessor wide (wideLayout());
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
 
@@ -499,7 +499,6 @@ TEST_F (PanelFixture, HostValuesOnTheRealLayoutStayInTheCatalogue)
 
 TEST_F (PanelFixture, MissingModelParameterLeavesThePanelEmpty)
 {
-    tvtest::PlainProcessor bare (juce::AudioProcessorValueTreeState::ParameterLayout {});
     auto& panel = makePanel (bare.apvts, true);
 
     EXPECT_TRUE (panel.modelAttachment == nullptr);
