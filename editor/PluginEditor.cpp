@@ -351,6 +351,7 @@ void MicPanel::refresh()
         art.repaint();
     }
 
+    // Two spaces, a middle dot (U+00B7), two spaces.
     const juce::String separator = juce::String::fromUTF8 ("  \xc2\xb7  ");
 
     nameLabel.setText (juce::String::fromUTF8 (model.name), juce::dontSendNotification);
