@@ -4,7 +4,10 @@
 #include "PluginProcessor.h"
 #include "Terms.h"
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 //==============================================================================
 // Knob
@@ -235,12 +238,87 @@ void MicArt::paint (juce::Graphics& g)
 //==============================================================================
 // MicPanel
 
+namespace
+{
+// Kind texts, indexed by tvn::MicKind; they also head the groups of the model box.
+const char* const kindNames[] = { "Dinâmico", "Condensador", "Híbrido" };
+
+juce::String kindName (tvn::MicKind kind)
+{
+    const auto k = static_cast<int> (kind);
+    return k >= 0 && k < (int) std::size (kindNames) ? juce::String::fromUTF8 (kindNames[k]) : juce::String();
+}
+
+// A choice's raw value as an index: truncation toward zero, saturated to the int range.
+// A value that is not a number gives the parameter's default, as the processor plays it.
+int modelIndexOf (float raw, const juce::AudioProcessorValueTreeState& apvts, const juce::String& paramId)
+{
+    if (! std::isfinite (raw))
+    {
+        auto* parameter = apvts.getParameter (paramId);
+        raw = parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
+
+        if (! std::isfinite (raw))
+            return 0;
+    }
+
+    if (raw >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+
+    if (raw < -2147483648.0f)
+        return std::numeric_limits<int>::min();
+
+    return static_cast<int> (raw);
+}
+} // namespace
+
 MicPanel::MicPanel (juce::AudioProcessorValueTreeState& s, bool a)
     : apvts (s), isA (a), paramId (a ? "micA" : "micB"),
       distKnob (s, a ? "distA" : "distB", juce::String::fromUTF8 ("DISTÂNCIA")),
       angleKnob (s, a ? "angleA" : "angleB", juce::String::fromUTF8 ("ÂNGULO")),
       colourKnob (s, a ? "colourA" : "colourB", juce::String::fromUTF8 ("COLORAÇÃO"))
 {
+    const auto& models = tvn::micModels();
+
+    // Grouped by kind; with the catalogue in kind order the item index is the catalogue index.
+    for (auto kind : { tvn::MicKind::Dynamic, tvn::MicKind::Condenser, tvn::MicKind::Hybrid })
+    {
+        modelBox.addSectionHeading (kindName (kind));
+
+        for (size_t i = 0; i < models.size(); ++i)
+            if (models[i].kind == kind)
+                modelBox.addItem (juce::String::fromUTF8 (models[i].name), (int) i + 1);
+    }
+
+    if (apvts.getParameter (paramId) != nullptr)
+        modelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (apvts, paramId, modelBox);
+
+    // Set after the attachment, so its first selection does not call it.
+    modelBox.onChange = [this] { refresh(); };
+
+    addAndMakeVisible (modelBox);
+    addAndMakeVisible (art);
+
+    nameLabel.setFont (VoiceLookAndFeel::titleFont (24.0f));
+    nameLabel.setColour (juce::Label::textColourId, Palette::text);
+
+    infoLabel.setFont (VoiceLookAndFeel::uiFont (12.5f, false));
+    infoLabel.setMinimumHorizontalScale (0.7f);
+
+    auto italic = VoiceLookAndFeel::uiFont (12.5f, false);
+    italic.setStyleFlags (italic.getStyleFlags() | juce::Font::italic);
+    descriptionLabel.setFont (italic);
+    descriptionLabel.setColour (juce::Label::textColourId, Palette::textDim);
+    descriptionLabel.setMinimumHorizontalScale (0.8f);
+
+    addAndMakeVisible (nameLabel);
+    addAndMakeVisible (infoLabel);
+    addAndMakeVisible (descriptionLabel);
+    addAndMakeVisible (distKnob);
+    addAndMakeVisible (angleKnob);
+    addAndMakeVisible (colourKnob);
+
+    refresh();
 }
 
 MicPanel::~MicPanel()
@@ -248,14 +326,145 @@ MicPanel::~MicPanel()
     modelAttachment.reset();
 }
 
-void MicPanel::refresh() {}
-void MicPanel::paint (juce::Graphics&) {}
-void MicPanel::resized() {}
+void MicPanel::refresh()
+{
+    auto* raw = apvts.getRawParameterValue (paramId);
+
+    if (raw == nullptr)
+        return;
+
+    const int index = modelIndexOf (raw->load(), apvts, paramId);
+
+    if (index == lastModel)
+        return;
+
+    lastModel = index;
+
+    const auto& models = tvn::micModels();
+
+    if (models.empty())
+        return;
+
+    const auto& model = models[(size_t) juce::jlimit (0, (int) models.size() - 1, index)];
+    accentColour = kindAccent (model.kind);
+
+    if (art.modelIndex != index)
+    {
+        art.modelIndex = index;
+        art.repaint();
+    }
+
+    // Two spaces, a middle dot (U+00B7), two spaces.
+    const juce::String separator = juce::String::fromUTF8 ("  \xc2\xb7  ");
+
+    nameLabel.setText (juce::String::fromUTF8 (model.name), juce::dontSendNotification);
+    infoLabel.setText ("Inspirado no " + juce::String::fromUTF8 (model.reference) + "*" + separator
+                           + kindName (model.kind) + separator + juce::String::fromUTF8 (model.pattern),
+                       juce::dontSendNotification);
+    infoLabel.setColour (juce::Label::textColourId, accentColour);
+    descriptionLabel.setText (juce::String::fromUTF8 (model.description), juce::dontSendNotification);
+
+    modelBox.getProperties().set (VoiceLookAndFeel::accentProperty(), static_cast<int> (accentColour.getARGB()));
+
+    distKnob.setAccent (accentColour);
+    angleKnob.setAccent (accentColour);
+    colourKnob.setAccent (accentColour);
+
+    repaint();
+}
+
+void MicPanel::paint (juce::Graphics& g)
+{
+    const juce::Rectangle<float> r (1.0f, 1.0f, (float) juce::jmax (0, getWidth() - 2),
+                                    (float) juce::jmax (0, getHeight() - 2));
+
+    g.setGradientFill (juce::ColourGradient (Palette::panelTop, 0.0f, r.getY(),
+                                             Palette::panelBot, 0.0f, r.getBottom(), false));
+    g.fillRoundedRectangle (r, 10.0f);
+
+    g.setColour (Palette::panelEdge);
+    g.drawRoundedRectangle (r, 10.0f, 1.0f);
+
+    g.setColour (accentColour);
+    g.fillRoundedRectangle (19.0f, 1.0f, 46.0f, 2.5f, 1.0f);
+
+    g.setFont (VoiceLookAndFeel::uiFont (11.0f, true).withExtraKerningFactor (0.2f));
+    g.drawText (isA ? "MIC A" : "MIC B", juce::Rectangle<float> (19.0f, 11.0f, 80.0f, 16.0f),
+                juce::Justification::centredLeft, true);
+}
+
+void MicPanel::resized()
+{
+    const int aw = juce::jmax (0, getWidth() - 36);
+    const int ah = juce::jmax (0, getHeight() - 20);
+
+    // Top row: the painted title on the left, the model box on the right.
+    const int th = juce::jmin (28, ah);
+    const int bw = juce::jmin (240, juce::jmax (0, aw - 64));
+    modelBox.setBounds (18 + aw - bw, 10, bw, th);
+
+    // Middle row: the drawing, then the name, info and description lines.
+    const int g1 = juce::jmin (6, ah - th);
+    const int ym = 10 + th + g1;
+    const int mh = juce::jmin (150, ah - th - g1);
+    const int aa = juce::jmin (110, aw);
+    art.setBounds (18, ym, aa, mh);
+
+    const int g2 = juce::jmin (10, aw - aa);
+    const int xt = 18 + aa + g2;
+    const int tw = aw - aa - g2;
+    const int nb = juce::jmin (60, mh);
+    const int ih = juce::jmin (22, mh - nb);
+    nameLabel.setBounds (xt, ym + 22, tw, juce::jmax (0, nb - 22));
+    infoLabel.setBounds (xt, ym + nb, tw, ih);
+    descriptionLabel.setBounds (xt, ym + nb + ih, tw, juce::jmin (34, mh - nb - ih));
+
+    // Knob row: three columns, each knob inset by 6 on both sides.
+    const int rest = ah - th - g1 - mh;
+    const int g3 = juce::jmin (6, rest);
+    const int yk = ym + mh + g3;
+    const int kh = rest - g3;
+    const int t = aw / 3;
+    const int t2 = juce::jmin (t, aw - t);
+    distKnob.setBounds (24, yk, juce::jmax (0, t - 12), kh);
+    angleKnob.setBounds (24 + t, yk, juce::jmax (0, t2 - 12), kh);
+    colourKnob.setBounds (24 + t + t2, yk, juce::jmax (0, aw - t - t2 - 12), kh);
+}
 
 //==============================================================================
 // Meter
 
-void Meter::paint (juce::Graphics&) {}
+void Meter::paint (juce::Graphics& g)
+{
+    const float cx = (float) getWidth() / 2.0f;
+    const float barHeight = juce::jmax ((float) getHeight() - 14.0f, 0.0f);
+
+    const auto drawBar = [&g] (juce::Rectangle<float> r, float level, const juce::String& label)
+    {
+        const float x = r.getX(), y = r.getY(), bw = r.getWidth(), bh = r.getHeight();
+
+        g.setColour (juce::Colour (0xFF0D0D10));
+        g.fillRoundedRectangle (r, 3.0f);
+
+        // dB above -60; zero, negative and NaN levels give an empty bar.
+        const float v = level > 0.0f ? juce::jmax (20.0f * std::log10 (level), -60.0f) + 60.0f : 0.0f;
+        const float top = y + bh * (1.0f - juce::jlimit (0.0f, 1.0f, v / 60.0f));
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFFE05A4E), 0.0f, y,
+                                                 juce::Colour (0xFF6FBF73), 0.0f, y + bh, false));
+        g.fillRoundedRectangle (x, top, bw, juce::jmax (y + bh - top, 0.0f), 3.0f);
+
+        // Narrowed to fit rather than cut: "OUT" is a little wider than its box.
+        juce::GlyphArrangement text;
+        text.addFittedText (VoiceLookAndFeel::uiFont (9.5f, true), label, x - 4.0f, y + bh + 2.0f, bw + 8.0f, 12.0f,
+                            juce::Justification::centred, 1, 0.7f);
+        g.setColour (Palette::textDim);
+        text.draw (g);
+    };
+
+    drawBar ({ cx - 12.0f, 0.0f, 9.0f, barHeight }, levelIn, "IN");
+    drawBar ({ cx + 3.0f, 0.0f, 9.0f, barHeight }, levelOut, "OUT");
+}
 
 //==============================================================================
 // ResponseView
