@@ -7,6 +7,7 @@
 
 #include "LookAndFeel.h"
 
+#include <ResponseCurves.h>
 #include <VoiceEngine.h>
 
 #include <vector>
@@ -132,6 +133,12 @@ private:
     float blend = 0.0f;
     juce::Colour accentA;
     juce::Colour accentB;
+
+    // Point frequencies and unit-circle terms for the current width, and the evaluator.
+    tvn::ResponseCurves evaluator;
+    // The snapshot the curves were computed from; while it stands, update does nothing.
+    tvn::VoiceParams shownParams;
+    bool hasCurves = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResponseView)
 };
