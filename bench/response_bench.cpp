@@ -20,27 +20,29 @@ constexpr int points = 420;
 enum class Change
 {
     everything, // models, distances, angles, source, low cut, delay, polarity and blend
-    blendOnly
+    distanceOnly // the default settings (mic A alone, no correction, no low cut), mic A moving
 };
 
 const char* changeName (Change c)
 {
-    return c == Change::everything ? "every_setting" : "blend_only";
+    return c == Change::everything ? "every_setting" : "distance_only";
 }
 
 // Two snapshots that the iterations alternate between, so every update sees a new one.
 void snapshots (Change c, tvn::VoiceParams (&p)[2])
 {
+    if (c == Change::distanceOnly)
+    {
+        p[0] = p[1] = tvn::VoiceParams();
+        p[1].distA = 9.0f;
+        return;
+    }
+
     p[0].micA = 0;
     p[0].micB = 8;
     p[0].source = 1;
     p[0].lowCut = 100.0f;
     p[0].blend = 0.5f;
-
-    p[1] = p[0];
-    p[1].blend = 0.35f;
-    if (c == Change::blendOnly)
-        return;
 
     p[1].micA = 1;
     p[1].micB = 5;
@@ -52,6 +54,7 @@ void snapshots (Change c, tvn::VoiceParams (&p)[2])
     p[1].lowCut = 150.0f;
     p[1].delayB = 0.8f;
     p[1].invertB = true;
+    p[1].blend = 0.35f;
 }
 
 struct Plot
@@ -133,7 +136,7 @@ public:
 
 int main (int argc, char** argv)
 {
-    const Change changes[] = { Change::everything, Change::blendOnly };
+    const Change changes[] = { Change::everything, Change::distanceOnly };
     for (Change c : changes)
     {
         benchmark::RegisterBenchmark ((std::string ("plain/") + changeName (c)).c_str(), benchPlain, c)

@@ -10,12 +10,43 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
+// 10 log10 (x) = (10 / ln 10) ln (x); the natural logarithm is the cheaper one.
+constexpr double tenOverLnTen = 4.342944819032518;
+
 // 20 log10 of a magnitude given as its square, with responseDb's floor of 1e-9 (-180 dB).
 float decibels (double squaredMagnitude) noexcept
 {
     if (! (squaredMagnitude > 1.0e-18))
         return -180.0f;
-    return static_cast<float> (10.0 * std::log10 (squaredMagnitude));
+    return static_cast<float> (tenOverLnTen * std::log (squaredMagnitude));
+}
+
+// Multiplies one section's numerator b0 + b1 z^-1 + b2 z^-2 and denominator 1 + a1 z^-1 + a2 z^-2
+// into the running products at n points. A plain loop over separate arrays, which the
+// compiler vectorises.
+void multiplySection (const Biquad& f, int n, const double* __restrict c1, const double* __restrict s1,
+                      const double* __restrict c2, const double* __restrict s2, double* __restrict numRe,
+                      double* __restrict numIm, double* __restrict denRe, double* __restrict denIm) noexcept
+{
+    const double b0 = f.b0, b1 = f.b1, b2 = f.b2, a1 = f.a1, a2 = f.a2;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double pr = b0 + b1 * c1[i] + b2 * c2[i];
+        const double pi_ = -(b1 * s1[i] + b2 * s2[i]);
+        const double qr = 1.0 + a1 * c1[i] + a2 * c2[i];
+        const double qi = -(a1 * s1[i] + a2 * s2[i]);
+
+        const double nr = numRe[i] * pr - numIm[i] * pi_;
+        const double ni = numRe[i] * pi_ + numIm[i] * pr;
+        numRe[i] = nr;
+        numIm[i] = ni;
+
+        const double dr = denRe[i] * qr - denIm[i] * qi;
+        const double di = denRe[i] * qi + denIm[i] * qr;
+        denRe[i] = dr;
+        denIm[i] = di;
+    }
 }
 } // namespace
 
@@ -66,6 +97,7 @@ void ResponseCurves::preparePhases (double delaySamples)
     phasesValid = true;
     phasesDelay = delaySamples;
 
+    // As responseDb forms it: e^(-j 2 pi f D / fs).
     for (size_t i = 0; i < frequencies.size(); ++i)
     {
         const double angle = -2.0 * pi * frequencies[i] * delaySamples / termsRate;
@@ -77,48 +109,15 @@ void ResponseCurves::preparePhases (double delaySamples)
 void ResponseCurves::multiply (const Chain& chain) noexcept
 {
     const int n = getPointCount();
-    double* nr = numRe.data();
-    double* ni = numIm.data();
-    double* dr = denRe.data();
-    double* di = denIm.data();
-    const double* cc1 = c1.data();
-    const double* ss1 = s1.data();
-    const double* cc2 = c2.data();
-    const double* ss2 = s2.data();
+    std::fill (numRe.begin(), numRe.end(), chain.gain);
+    std::fill (numIm.begin(), numIm.end(), 0.0);
+    std::fill (denRe.begin(), denRe.end(), 1.0);
+    std::fill (denIm.begin(), denIm.end(), 0.0);
 
-    for (int i = 0; i < n; ++i)
-    {
-        nr[i] = chain.gain;
-        ni[i] = 0.0;
-        dr[i] = 1.0;
-        di[i] = 0.0;
-    }
-
-    // Section by section across all points: plain loops the compiler can vectorise.
+    // Section by section across all points.
     for (int k = 0; k < chain.count; ++k)
-    {
-        const Biquad& f = *chain.sections[k];
-        const double b0 = f.b0, b1 = f.b1, b2 = f.b2, a1 = f.a1, a2 = f.a2;
-
-        for (int i = 0; i < n; ++i)
-        {
-            // b0 + b1 z^-1 + b2 z^-2 and 1 + a1 z^-1 + a2 z^-2
-            const double pr = b0 + b1 * cc1[i] + b2 * cc2[i];
-            const double pi_ = -(b1 * ss1[i] + b2 * ss2[i]);
-            const double qr = 1.0 + a1 * cc1[i] + a2 * cc2[i];
-            const double qi = -(a1 * ss1[i] + a2 * ss2[i]);
-
-            const double xr = nr[i] * pr - ni[i] * pi_;
-            const double xi = nr[i] * pi_ + ni[i] * pr;
-            nr[i] = xr;
-            ni[i] = xi;
-
-            const double yr = dr[i] * qr - di[i] * qi;
-            const double yi = dr[i] * qi + di[i] * qr;
-            dr[i] = yr;
-            di[i] = yi;
-        }
-    }
+        multiplySection (*chain.sections[k], n, c1.data(), s1.data(), c2.data(), s2.data(),
+                         numRe.data(), numIm.data(), denRe.data(), denIm.data());
 }
 
 void ResponseCurves::evaluateMic (const MicChannel& mic, std::vector<double>& re, std::vector<double>& im) noexcept

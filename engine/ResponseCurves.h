@@ -32,7 +32,10 @@ public:
     void evaluate (const VoiceEngine& engine, float* curveA, float* curveB, float* curveSum) noexcept;
 
 private:
+    // A microphone's bands and two shelves, or the source correction and the low cut.
     static constexpr int maxSections = 10;
+    static_assert (sizeof (MicChannel::bandFilters) / sizeof (Biquad) + 2 <= maxSections);
+    static_assert (VoiceEngine::maxSourceFilters + 2 <= maxSections);
 
     // Up to ten sections in series and a level in front of them.
     struct Chain
