@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 using tvtest::rgbDistance;
 
@@ -83,17 +85,22 @@ struct ResponseViewTest : public ::testing::Test
 {
     static void SetUpTestSuite()
     {
-        settingsFolder = new juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                             .getNonexistentChildFile ("tv-plot-tests", ""));
-        settingsFolder->createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", settingsFolder->getFullPathName().toRawUTF8(), 1);
+        settingsFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getNonexistentChildFile ("tv-plot-tests", "");
+        settingsFolder.createDirectory();
+        if (const char* previous = std::getenv ("XDG_CONFIG_HOME"))
+            previousConfigHome = previous;
+        ::setenv ("XDG_CONFIG_HOME", settingsFolder.getFullPathName().toRawUTF8(), 1);
     }
 
     static void TearDownTestSuite()
     {
-        settingsFolder->deleteRecursively();
-        delete settingsFolder;
-        settingsFolder = nullptr;
+        if (previousConfigHome.has_value())
+            ::setenv ("XDG_CONFIG_HOME", previousConfigHome->c_str(), 1);
+        else
+            ::unsetenv ("XDG_CONFIG_HOME");
+        previousConfigHome.reset();
+        settingsFolder.deleteRecursively();
     }
 
     ResponseViewTest()
@@ -110,8 +117,8 @@ struct ResponseViewTest : public ::testing::Test
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
-    // Stores a raw parameter value directly: values between the parameter's steps, or
-    // outside its range, as only a damaged state could hold.
+    // Stores a raw parameter value directly, for values the parameter itself would snap
+    // to its steps or clamp to its range.
     void setRaw (const char* id, float value) { processor.apvts.getRawParameterValue (id)->store (value); }
 
     // Counts the repaints the view asks for from here on.
@@ -142,13 +149,12 @@ struct ResponseViewTest : public ::testing::Test
         return matches;
     }
 
-    static juce::File* settingsFolder;
+    static inline juce::File settingsFolder;
+    static inline std::optional<std::string> previousConfigHome;
     TarvolinVoiceProcessor processor;
+    int repaints = 0; // outlives the view, whose repaint counter points at it
     std::unique_ptr<ResponseView> view;
-    int repaints = 0;
 };
-
-juce::File* ResponseViewTest::settingsFolder = nullptr;
 } // namespace
 
 TEST_F (ResponseViewTest, GridLinesAndLabelsSitOnTheLogScale)
