@@ -115,7 +115,8 @@ public:
     explicit ResponseView (TarvolinVoiceProcessor& processor);
     ~ResponseView() override;
 
-    // Takes a new parameter snapshot and recomputes the three curves.
+    // Takes a new parameter snapshot and recomputes the three curves; does nothing while
+    // neither the settings the curves show nor the width have changed.
     void update();
 
     void paint (juce::Graphics& g) override;
