@@ -469,10 +469,158 @@ void Meter::paint (juce::Graphics& g)
 //==============================================================================
 // ResponseView
 
-ResponseView::ResponseView (TarvolinVoiceProcessor& p) : processorRef (p) {}
+namespace
+{
+// Accent of the catalogue model at index, clamped to the catalogue.
+juce::Colour accentOfModel (int index)
+{
+    const auto& models = tvn::micModels();
+    const int last = static_cast<int> (models.size()) - 1;
+    return kindAccent (models[static_cast<size_t> (juce::jlimit (0, last, index))].kind);
+}
+
+// Whether two snapshots give the same curves, blend and accents. Colours, gains, mix
+// and self-noise do not reach the curves.
+bool sameCurveInputs (const tvn::VoiceParams& a, const tvn::VoiceParams& b) noexcept
+{
+    return a.micA == b.micA && a.micB == b.micB && a.source == b.source
+        && a.distA == b.distA && a.angleA == b.angleA && a.distB == b.distB && a.angleB == b.angleB
+        && a.blend == b.blend && a.delayB == b.delayB && a.invertB == b.invertB && a.lowCut == b.lowCut;
+}
+} // namespace
+
+ResponseView::ResponseView (TarvolinVoiceProcessor& p) : processorRef (p)
+{
+    engine.slotA.instant = true;
+    engine.slotB.instant = true;
+    engine.prepare (48000.0, 1);
+    setInterceptsMouseClicks (false, false);
+}
+
 ResponseView::~ResponseView() = default;
-void ResponseView::update() {}
-void ResponseView::paint (juce::Graphics&) {}
+
+void ResponseView::update()
+{
+    auto p = processorRef.currentParams();
+    p.noise = false;
+
+    // The usual tick: nothing moved, so the picture would be the same.
+    const int numPoints = juce::jmax (getWidth(), 2);
+    if (hasCurves && numPoints == static_cast<int> (curveA.size()) && sameCurveInputs (p, shownParams))
+        return;
+
+    engine.setParams (p);
+    blend = p.blend;
+    accentA = accentOfModel (p.micA);
+    accentB = accentOfModel (p.micB);
+
+    // Storage is reused; it grows only for a width wider than any before.
+    const auto n = static_cast<size_t> (numPoints);
+    curveA.resize (n);
+    curveB.resize (n);
+    curveSum.resize (n);
+    evaluator.setPointCount (numPoints);
+    evaluator.evaluate (engine, curveA.data(), curveB.data(), curveSum.data());
+
+    shownParams = p;
+    hasCurves = true;
+    repaint();
+}
+
+void ResponseView::paint (juce::Graphics& g)
+{
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    const juce::Rectangle<float> area (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f));
+    const juce::Rectangle<float> plot (area.getX() + 34.0f, area.getY() + 14.0f,
+                                       juce::jmax (area.getWidth() - 68.0f, 0.0f),
+                                       juce::jmax (juce::jmax (area.getHeight() - 28.0f, 0.0f) - 6.0f, 0.0f));
+
+    const auto xOf = [&plot] (double frequency)
+    {
+        return plot.getX() + plot.getWidth() * static_cast<float> (std::log (frequency / 20.0) / std::log (1000.0));
+    };
+    const auto yOf = [&plot] (float db)
+    {
+        return plot.getY() + plot.getHeight() / 2.0f - (juce::jlimit (-18.0f, 18.0f, db) / 18.0f) * plot.getHeight() / 2.0f;
+    };
+
+    g.setColour (juce::Colour (0xFF0D0D10));
+    g.fillRoundedRectangle (area, 8.0f);
+    g.setColour (Palette::panelEdge);
+    g.drawRoundedRectangle (area, 8.0f, 1.0f);
+
+    g.setFont (VoiceLookAndFeel::uiFont (10.0f, false));
+    const auto labelColour = Palette::textDim.withAlpha ((juce::uint8) 0xB2);
+
+    for (int f : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
+    {
+        const float x = xOf (f);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0D));
+        if (plot.getHeight() > 0.0f)
+            g.drawVerticalLine (static_cast<int> (x), plot.getY(), plot.getBottom());
+
+        g.setColour (labelColour);
+        const auto label = f < 1000 ? juce::String (f) : juce::String (f / 1000) + "k";
+        g.drawText (label, juce::Rectangle<float> (x - 20.0f, plot.getBottom() + 2.0f, 40.0f, 12.0f),
+                    juce::Justification::centred, true);
+    }
+
+    for (int db : { -12, -6, 0, 6, 12 })
+    {
+        const float y = yOf (static_cast<float> (db));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (db == 0 ? 0x1F : 0x0D)));
+        if (plot.getWidth() > 0.0f)
+            g.drawHorizontalLine (static_cast<int> (y), plot.getX(), plot.getRight());
+
+        g.setColour (labelColour);
+        const auto label = db > 0 ? "+" + juce::String (db) : juce::String (db);
+        g.drawText (label, juce::Rectangle<float> (3.0f, y - 6.0f, 28.0f, 12.0f),
+                    juce::Justification::centredRight, true);
+    }
+
+    const auto plotPixels = plot.toNearestInt();
+
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        // Two pixels more above and below, so thick strokes along the edges stay visible.
+        g.reduceClipRegion (plotPixels.withY (plotPixels.getY() - 2).withHeight (plotPixels.getHeight() + 4));
+
+        const auto drawCurve = [&] (const std::vector<float>& values, juce::Colour colour, float lineWidth)
+        {
+            if (values.size() < 2)
+                return;
+
+            const auto last = static_cast<float> (values.size() - 1);
+            juce::Path path;
+            path.startNewSubPath (plot.getX(), yOf (values[0]));
+            for (size_t i = 1; i < values.size(); ++i)
+                path.lineTo (plot.getX() + static_cast<float> (i) * plot.getWidth() / last, yOf (values[i]));
+
+            g.setColour (colour);
+            g.strokePath (path, juce::PathStrokeType (lineWidth, juce::PathStrokeType::curved,
+                                                      juce::PathStrokeType::rounded));
+        };
+
+        if (blend > 0.001f && blend < 0.999f)
+        {
+            drawCurve (curveA, accentA.withAlpha ((juce::uint8) 0x73), 1.2f);
+            drawCurve (curveB, accentB.withAlpha ((juce::uint8) 0x73), 1.2f);
+            drawCurve (curveSum, Palette::text, 2.2f);
+        }
+        else
+        {
+            drawCurve (curveSum, blend >= 0.999f ? accentB : accentA, 2.2f);
+        }
+    }
+
+    g.setColour (Palette::textDim);
+    g.setFont (VoiceLookAndFeel::uiFont (10.5f, true).withExtraKerningFactor (0.15f));
+    g.drawText (juce::String::fromUTF8 ("RESPOSTA DE FREQUÊNCIA"),
+                juce::Rectangle<int> (plotPixels.getX() + 6, plotPixels.getY(),
+                                      juce::jmax (plotPixels.getWidth() - 6, 0), juce::jmin (plotPixels.getHeight(), 14)),
+                juce::Justification::centredLeft, true);
+}
 
 //==============================================================================
 // TarvolinVoiceEditor

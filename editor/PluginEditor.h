@@ -7,6 +7,7 @@
 
 #include "LookAndFeel.h"
 
+#include <ResponseCurves.h>
 #include <VoiceEngine.h>
 
 #include <vector>
@@ -114,7 +115,8 @@ public:
     explicit ResponseView (TarvolinVoiceProcessor& processor);
     ~ResponseView() override;
 
-    // Takes a new parameter snapshot and recomputes the three curves.
+    // Takes a new parameter snapshot and recomputes the three curves; does nothing while
+    // neither the settings the curves show nor the width have changed.
     void update();
 
     void paint (juce::Graphics& g) override;
@@ -132,6 +134,12 @@ private:
     float blend = 0.0f;
     juce::Colour accentA;
     juce::Colour accentB;
+
+    // Point frequencies and unit-circle terms for the current width, and the evaluator.
+    tvn::ResponseCurves evaluator;
+    // The snapshot the curves were computed from; while it stands, update does nothing.
+    tvn::VoiceParams shownParams;
+    bool hasCurves = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResponseView)
 };
