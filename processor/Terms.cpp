@@ -270,6 +270,42 @@ void setAsideUnreadableFile()
     file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable"));
 }
 
+// Writes the existing keys and the two of the record to a file beside the settings file,
+// reads it back, and only then renames it over the settings file. The framework's own
+// save also goes through a temporary file, but it renames that file into place after a
+// short write (a full disk), which would leave a cut-off record behind.
+bool writeRecord (juce::PropertiesFile& existing, const juce::String& acceptedAt)
+{
+    const auto file = existing.getFile();
+
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    auto options = settingsOptions();
+    options.millisecondsBeforeSaving = -1;
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::PropertiesFile record (temporary.getFile(), options);
+        record.addAllPropertiesFrom (existing);
+        record.setValue ("termsVersion", "1.0");
+        record.setValue ("termsAcceptedAt", acceptedAt);
+
+        if (! record.save())
+            return false;
+
+        juce::PropertiesFile written (temporary.getFile(), options);
+
+        if (! written.isValidFile()
+            || written.getAllProperties().size() != record.getAllProperties().size()
+            || written.getValue ("termsVersion") != "1.0"
+            || written.getValue ("termsAcceptedAt") != acceptedAt)
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
 void acceptTerms (TermsOverlay& overlay)
 {
     if (! overlay.agreeToggle.getToggleState())
@@ -284,9 +320,8 @@ void acceptTerms (TermsOverlay& overlay)
             settings = openSettings();
         }
 
-        settings->setValue ("termsVersion", "1.0");
-        settings->setValue ("termsAcceptedAt", juce::Time::getCurrentTime().toISO8601 (true));
-        settings->saveIfNeeded();
+        // A failed write is not reported: the editor reads the record back.
+        writeRecord (*settings, juce::Time::getCurrentTime().toISO8601 (true));
     }
 
     if (overlay.onDone != nullptr)
