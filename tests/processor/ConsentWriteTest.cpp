@@ -34,11 +34,11 @@ juce::StringPairArray keysIn (const juce::File& file)
     return properties.getAllProperties();
 }
 
-juce::MemoryBlock bytesOf (const juce::File& file)
+std::string bytesOf (const juce::File& file)
 {
     juce::MemoryBlock data;
     file.loadFileAsData (data);
-    return data;
+    return data.isEmpty() ? std::string() : std::string (static_cast<const char*> (data.getData()), data.getSize());
 }
 
 void writeBytes (const juce::File& file, const std::string& bytes)
@@ -163,7 +163,7 @@ TEST_F (ConsentWrite, UnreadableFileIsSetAsideAndAFreshRecordWritten)
         EXPECT_EQ (doneCalls, 1);
         EXPECT_TRUE (Terms::isAccepted());
         EXPECT_EQ (keysIn (record).size(), 2);
-        EXPECT_EQ (bytesOf (setAside), juce::MemoryBlock (f.bytes.data(), f.bytes.size()));
+        EXPECT_TRUE (bytesOf (setAside) == f.bytes); // some are megabytes long
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
     }
 }
@@ -238,7 +238,7 @@ TEST_F (ConsentWrite, FailedSaveKeepsTheOldFile)
 
         EXPECT_EQ (doneCalls, 1);
         EXPECT_FALSE (acceptedInside);
-        EXPECT_EQ (bytesOf (record), juce::MemoryBlock (old.data(), old.size()));
+        EXPECT_EQ (bytesOf (record), old);
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
 }
