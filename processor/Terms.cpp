@@ -10,6 +10,7 @@
  #include <CoreFoundation/CoreFoundation.h>
 #endif
 
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -187,6 +188,36 @@ int Terms::languageIndex (const juce::String& language)
 }
 
 //==============================================================================
+// The time of acceptance
+
+// The framework's Time::toISO8601 prints this form, but JUCE 7 finds the offset by reading
+// the UTC fields back as local time, which is an hour off near daylight-saving changes
+// (New York, London, Sydney). Here the offset is the difference between the local fields
+// read as UTC and the moment itself, which always agrees with the fields printed.
+juce::String Terms::acceptedAtText (juce::Time moment)
+{
+    const auto year = moment.getYear();
+    const auto month = moment.getMonth();
+    const auto day = moment.getDayOfMonth();
+    const auto hours = moment.getHours();
+    const auto minutes = moment.getMinutes();
+    const auto seconds = moment.getSeconds();
+    const auto millis = moment.getMilliseconds();
+
+    const juce::Time fieldsAsUtc (year, month, day, hours, minutes, seconds, millis, false);
+    const auto offsetSeconds = (int) ((fieldsAsUtc.toMilliseconds() - moment.toMilliseconds()) / 1000);
+
+    auto text = juce::String::formatted ("%04d-%02d-%02dT%02d:%02d:%06.03f", year, month + 1, day, hours, minutes,
+                                         seconds + millis / 1000.0);
+
+    if (offsetSeconds == 0)
+        return text + "Z";
+
+    const auto offsetMinutes = offsetSeconds / 60;
+    return text + juce::String::formatted ("%+03d:%02d", offsetMinutes / 60, std::abs (offsetMinutes) % 60);
+}
+
+//==============================================================================
 // TermsOverlay
 
 namespace
@@ -321,7 +352,7 @@ void acceptTerms (TermsOverlay& overlay)
         }
 
         // A failed write is not reported: the editor reads the record back.
-        writeRecord (*settings, juce::Time::getCurrentTime().toISO8601 (true));
+        writeRecord (*settings, Terms::acceptedAtText (juce::Time::getCurrentTime()));
     }
 
     if (overlay.onDone != nullptr)

@@ -22,6 +22,11 @@ juce::String preferredLanguage();
 // the system's.
 void setPreferredLanguageSource (std::function<juce::String()> source);
 
+// The text stored as "termsAcceptedAt" for a moment: its local date and time in ISO 8601
+// form with milliseconds, then the offset from UTC, "Z" when there is none
+// (2030-03-07T09:05:03.040-03:00).
+juce::String acceptedAtText (juce::Time moment);
+
 // The terms overlay's language for a language name, by how it begins (any case):
 // "pt" 0, "en" 1, "es" 2, "it" 3; Portuguese (0) for anything else.
 int languageIndex (const juce::String& language);

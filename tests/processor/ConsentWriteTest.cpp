@@ -314,3 +314,35 @@ TEST_F (ConsentWrite, AcceptedAtIsLocalTimeWithMillisecondsAndOffset)
         EXPECT_LE (instant, after) << text;
     }
 }
+
+// Moments whose local text is known, among them hours next to daylight-saving changes
+// where JUCE 7's own offset is an hour off.
+TEST (AcceptedAtText, LocalFieldsAndOffsetNameTheMoment)
+{
+    const struct
+    {
+        const char* zone;
+        juce::int64 millis;
+        const char* text;
+    } cases[] = {
+        { "America/Sao_Paulo", 1899115503040, "2030-03-07T09:05:03.040-03:00" },
+        { "UTC", 1899115503040, "2030-03-07T12:05:03.040Z" },
+        { "Asia/Kolkata", 1899115503040, "2030-03-07T17:35:03.040+05:30" },
+        { "Asia/Kathmandu", 1899115503040, "2030-03-07T17:50:03.040+05:45" },
+        { "America/St_Johns", 1894694400000, "2030-01-15T04:30:00.000-03:30" },
+        { "UTC", 1899115503999, "2030-03-07T12:05:03.999Z" },
+        { "UTC", 1899115499000, "2030-03-07T12:04:59.000Z" },
+        { "Europe/London", 1743298200000, "2025-03-30T02:30:00.000+01:00" },
+        { "Australia/Sydney", 1743870600500, "2025-04-06T02:30:00.500+10:00" },
+        { "America/New_York", 1741491000000, "2025-03-08T22:30:00.000-05:00" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.zone);
+        ScopedTimeZone zone (c.zone);
+        const auto text = Terms::acceptedAtText (juce::Time (c.millis));
+        EXPECT_EQ (text, c.text);
+        EXPECT_EQ (instantOf (text.toStdString()), c.millis);
+    }
+}
