@@ -9,6 +9,17 @@ file(GLOB TV_VOICE_SOURCES CONFIGURE_DEPENDS
 add_library(tv_voice STATIC ${TV_VOICE_SOURCES})
 target_include_directories(tv_voice PUBLIC ${PROJECT_SOURCE_DIR}/processor ${PROJECT_SOURCE_DIR}/editor)
 target_link_libraries(tv_voice PUBLIC tv_engine tv_juce PRIVATE tv_warnings)
+
+# The four terms texts of the terms overlay, compiled in as VoiceBinaryData.
+juce_add_binary_data(tv_terms_texts NAMESPACE VoiceBinaryData HEADER_NAME VoiceBinaryData.h
+    SOURCES
+        ${PROJECT_SOURCE_DIR}/resources/termos-pt-BR.txt
+        ${PROJECT_SOURCE_DIR}/resources/termos-en.txt
+        ${PROJECT_SOURCE_DIR}/resources/termos-es.txt
+        ${PROJECT_SOURCE_DIR}/resources/termos-it.txt)
+set_target_properties(tv_terms_texts PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(tv_voice PRIVATE tv_terms_texts)
+
 include(${PROJECT_SOURCE_DIR}/cmake/Fonts.cmake)
 
 set(TV_FORMATS VST3 Standalone)

@@ -1,9 +1,17 @@
 #include "Terms.h"
 
+#include "LookAndFeel.h"
+#include "VoiceBinaryData.h"
 #include "XmlGuard.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#if JUCE_MAC
+ #include <CoreFoundation/CoreFoundation.h>
+#endif
+
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -118,13 +126,323 @@ bool Terms::isAccepted()
 }
 
 //==============================================================================
+// The preferred language
+
+namespace
+{
+juce::String systemPreferredLanguage()
+{
+   #if JUCE_MAC
+    juce::String first;
+
+    if (auto languages = CFLocaleCopyPreferredLanguages())
+    {
+        if (CFArrayGetCount (languages) > 0)
+            first = juce::String::fromCFString (static_cast<CFStringRef> (CFArrayGetValueAtIndex (languages, 0)));
+
+        CFRelease (languages);
+    }
+
+    return first;
+   #else
+    const auto variable = [] (const char* name) { return juce::SystemStats::getEnvironmentVariable (name, {}); };
+    const auto language = variable ("LANGUAGE").upToFirstOccurrenceOf (":", false, false);
+
+    for (const auto& value : { language, variable ("LC_ALL"), variable ("LC_MESSAGES"), variable ("LANG") })
+        if (value.isNotEmpty() && value != "C" && value != "POSIX")
+            return value;
+
+    return {};
+   #endif
+}
+
+std::function<juce::String()>& languageSource()
+{
+    static std::function<juce::String()> source;
+    return source;
+}
+} // namespace
+
+juce::String Terms::preferredLanguage()
+{
+    if (const auto& source = languageSource())
+        return source();
+
+    return systemPreferredLanguage();
+}
+
+void Terms::setPreferredLanguageSource (std::function<juce::String()> source)
+{
+    languageSource() = std::move (source);
+}
+
+int Terms::languageIndex (const juce::String& language)
+{
+    const auto name = language.toLowerCase();
+
+    if (name.startsWith ("pt")) return 0;
+    if (name.startsWith ("es")) return 2;
+    if (name.startsWith ("it")) return 3;
+    if (name.startsWith ("en")) return 1;
+    return 0;
+}
+
+//==============================================================================
+// The time of acceptance
+
+// The framework's Time::toISO8601 prints this form, but JUCE 7 finds the offset by reading
+// the UTC fields back as local time, which is an hour off near daylight-saving changes
+// (New York, London, Sydney). Here the offset is the difference between the local fields
+// read as UTC and the moment itself, which always agrees with the fields printed.
+juce::String Terms::acceptedAtText (juce::Time moment)
+{
+    const auto year = moment.getYear();
+    const auto month = moment.getMonth();
+    const auto day = moment.getDayOfMonth();
+    const auto hours = moment.getHours();
+    const auto minutes = moment.getMinutes();
+    const auto seconds = moment.getSeconds();
+    const auto millis = moment.getMilliseconds();
+
+    const juce::Time fieldsAsUtc (year, month, day, hours, minutes, seconds, millis, false);
+    const auto offsetSeconds = (int) ((fieldsAsUtc.toMilliseconds() - moment.toMilliseconds()) / 1000);
+
+    auto text = juce::String::formatted ("%04d-%02d-%02dT%02d:%02d:%06.03f", year, month + 1, day, hours, minutes,
+                                         seconds + millis / 1000.0);
+
+    if (offsetSeconds == 0)
+        return text + "Z";
+
+    const auto offsetMinutes = offsetSeconds / 60;
+    return text + juce::String::formatted ("%+03d:%02d", offsetMinutes / 60, std::abs (offsetMinutes) % 60);
+}
+
+//==============================================================================
 // TermsOverlay
+
+namespace
+{
+struct OverlayTexts
+{
+    const char* title;
+    const char* subtitle;
+    const char* agree;
+    const char* accept;
+    const char* close;
+};
+
+// One row per language: Portuguese, English, Spanish, Italian.
+constexpr OverlayTexts uiStrings[] = {
+    { "Termos de Uso",
+      "Leia e aceite para usar o Tarvolin Voice. Enquanto isso, o áudio passa sem processamento.",
+      "Li e aceito os Termos de Uso", "Aceitar e continuar", "Fechar" },
+    { "Terms of Use",
+      "Read and accept to use Tarvolin Voice. Until then, audio passes through unprocessed.",
+      "I have read and accept the Terms of Use", "Accept and continue", "Close" },
+    { "Términos de Uso",
+      "Lea y acepte para usar Tarvolin Voice. Mientras tanto, el audio pasa sin procesar.",
+      "He leído y acepto los Términos de Uso", "Aceptar y continuar", "Cerrar" },
+    { "Termini di Utilizzo",
+      "Leggi e accetta per usare Tarvolin Voice. Nel frattempo, l'audio passa senza elaborazione.",
+      "Ho letto e accetto i Termini di Utilizzo", "Accetta e continua", "Chiudi" },
+};
+
+struct TermsText
+{
+    const char* data;
+    int size;
+};
+
+// The terms of use in the same order, as UTF-8 bytes.
+const TermsText termsTable[] = {
+    { VoiceBinaryData::termosptBR_txt, VoiceBinaryData::termosptBR_txtSize },
+    { VoiceBinaryData::termosen_txt, VoiceBinaryData::termosen_txtSize },
+    { VoiceBinaryData::termoses_txt, VoiceBinaryData::termoses_txtSize },
+    { VoiceBinaryData::termosit_txt, VoiceBinaryData::termosit_txtSize },
+};
+
+constexpr int numLanguages = (int) std::size (uiStrings);
+static_assert (std::size (termsTable) == std::size (uiStrings));
+
+juce::String utf8 (const char* text)
+{
+    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+}
+
+void showLanguage (TermsOverlay& overlay)
+{
+    const auto index = juce::jlimit (0, numLanguages - 1, overlay.languageBox.getSelectedItemIndex());
+    const auto& texts = uiStrings[index];
+
+    overlay.titleLabel.setText (utf8 (texts.title), juce::dontSendNotification);
+    overlay.subtitleLabel.setText (overlay.viewOnly ? juce::String() : utf8 (texts.subtitle), juce::dontSendNotification);
+    overlay.agreeToggle.setButtonText (utf8 (texts.agree));
+    overlay.acceptButton.setButtonText (utf8 (texts.accept));
+    overlay.closeButton.setButtonText (utf8 (texts.close));
+
+    const auto& terms = termsTable[index];
+    overlay.termsText.setText (terms.data != nullptr && terms.size > 0 ? juce::String::fromUTF8 (terms.data, terms.size)
+                                                                       : juce::String(),
+                               false);
+    overlay.termsText.setCaretPosition (0);
+}
+
+// The settings file holds something that could not be read as our settings.
+bool holdsUnreadableFile (const juce::PropertiesFile& settings)
+{
+    const auto file = settingsFile (settingsOptions());
+    return file.existsAsFile() && (settings.getFile() != file || ! settings.isValidFile());
+}
+
+// Moves the settings file aside, keeping its bytes, so a fresh record can take its place.
+void setAsideUnreadableFile()
+{
+    const auto file = settingsFile (settingsOptions());
+    file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable"));
+}
+
+// Writes the existing keys and the two of the record to a file beside the settings file,
+// reads it back, and only then renames it over the settings file. The framework's own
+// save also goes through a temporary file, but it renames that file into place after a
+// short write (a full disk), which would leave a cut-off record behind.
+bool writeRecord (juce::PropertiesFile& existing, const juce::String& acceptedAt)
+{
+    const auto file = existing.getFile();
+
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    auto options = settingsOptions();
+    options.millisecondsBeforeSaving = -1;
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::PropertiesFile record (temporary.getFile(), options);
+        record.addAllPropertiesFrom (existing);
+        record.setValue ("termsVersion", "1.0");
+        record.setValue ("termsAcceptedAt", acceptedAt);
+
+        if (! record.save())
+            return false;
+
+        juce::PropertiesFile written (temporary.getFile(), options);
+
+        if (! written.isValidFile()
+            || written.getAllProperties().size() != record.getAllProperties().size()
+            || written.getValue ("termsVersion") != "1.0"
+            || written.getValue ("termsAcceptedAt") != acceptedAt)
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+void acceptTerms (TermsOverlay& overlay)
+{
+    if (! overlay.agreeToggle.getToggleState())
+        return;
+
+    {
+        auto settings = openSettings();
+
+        if (holdsUnreadableFile (*settings))
+        {
+            setAsideUnreadableFile();
+            settings = openSettings();
+        }
+
+        // A failed write is not reported: the editor reads the record back.
+        writeRecord (*settings, Terms::acceptedAtText (juce::Time::getCurrentTime()));
+    }
+
+    if (overlay.onDone != nullptr)
+        overlay.onDone();
+}
+} // namespace
 
 TermsOverlay::TermsOverlay (std::function<void()> done, bool isViewOnly)
     : onDone (std::move (done)), viewOnly (isViewOnly)
 {
+    titleLabel.setFont (VoiceLookAndFeel::titleFont (26.0f));
+    titleLabel.setColour (juce::Label::textColourId, Palette::goldLight);
+    subtitleLabel.setFont (VoiceLookAndFeel::uiFont (13.0f, false));
+    subtitleLabel.setColour (juce::Label::textColourId, Palette::textDim);
+    addAndMakeVisible (titleLabel);
+    addAndMakeVisible (subtitleLabel);
+
+    languageBox.addItem (utf8 ("Português (Brasil)"), 1);
+    languageBox.addItem ("English", 2);
+    languageBox.addItem (utf8 ("Español"), 3);
+    languageBox.addItem ("Italiano", 4);
+    languageBox.onChange = [this] { showLanguage (*this); };
+    addAndMakeVisible (languageBox);
+
+    termsText.setMultiLine (true, true);
+    termsText.setReadOnly (true);
+    termsText.setScrollbarsShown (true);
+    termsText.setCaretVisible (false);
+    termsText.setFont (VoiceLookAndFeel::uiFont (13.5f, false));
+    addAndMakeVisible (termsText);
+
+    agreeToggle.onClick = [this] { acceptButton.setEnabled (agreeToggle.getToggleState()); };
+    acceptButton.onClick = [this] { acceptTerms (*this); };
+    closeButton.onClick = [this]
+    {
+        if (onDone != nullptr)
+            onDone();
+    };
+
+    if (viewOnly)
+    {
+        addAndMakeVisible (closeButton);
+    }
+    else
+    {
+        addAndMakeVisible (agreeToggle);
+        addAndMakeVisible (acceptButton);
+    }
+
+    languageBox.setSelectedItemIndex (Terms::languageIndex (Terms::preferredLanguage()), juce::sendNotificationSync);
+    acceptButton.setEnabled (agreeToggle.getToggleState());
 }
 
 TermsOverlay::~TermsOverlay() = default;
-void TermsOverlay::paint (juce::Graphics&) {}
-void TermsOverlay::resized() {}
+
+void TermsOverlay::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xF00B0B0D));
+
+    const auto panel = getLocalBounds().reduced (40, 28).toFloat();
+    g.setGradientFill (juce::ColourGradient (Palette::panelTop, 0.0f, panel.getY(),
+                                             Palette::panelBot, 0.0f, panel.getBottom(), false));
+    g.fillRoundedRectangle (panel, 10.0f);
+
+    g.setColour (Palette::goldDark.withAlpha ((juce::uint8) 0xB2));
+    g.drawRoundedRectangle (panel, 10.0f, 1.0f);
+}
+
+void TermsOverlay::resized()
+{
+    auto content = getLocalBounds().reduced (40, 28).reduced (24, 18);
+
+    auto header = content.removeFromTop (34);
+    languageBox.setBounds (header.removeFromRight (190).reduced (0, 3));
+    titleLabel.setBounds (header);
+
+    subtitleLabel.setBounds (content.removeFromTop (22));
+    content.removeFromTop (8);
+
+    auto bottom = content.removeFromBottom (40);
+    content.removeFromBottom (10);
+    termsText.setBounds (content);
+
+    if (viewOnly)
+    {
+        closeButton.setBounds (bottom.removeFromRight (140).reduced (0, 4));
+    }
+    else
+    {
+        acceptButton.setBounds (bottom.removeFromRight (200).reduced (0, 4));
+        agreeToggle.setBounds (bottom.reduced (0, 6));
+    }
+}

@@ -52,7 +52,15 @@ private:
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new HostEnvironment);
 
-const juce::File bundle { juce::String::fromUTF8 (TV_VST3_BUNDLE) };
+// The bundle this build made, or another copy (an installed one) named by the
+// environment variable TV_VST3_BUNDLE.
+const juce::File bundle = []
+{
+    const char* other = std::getenv ("TV_VST3_BUNDLE");
+    if (other != nullptr && *other != 0)
+        return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (other));
+    return juce::File (juce::String::fromUTF8 (TV_VST3_BUNDLE));
+}();
 constexpr int numOwnParameters = 17;
 
 class HostedPlugin : public ::testing::Test

@@ -2,6 +2,8 @@
 #include <PluginProcessor.h>
 #include <Terms.h>
 
+#include "CraftedSettings.h"
+#include "ScopedEnv.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,36 +13,7 @@
 
 namespace
 {
-// Sets an environment variable for one scope and restores it afterwards.
-class ScopedEnv
-{
-public:
-    ScopedEnv (const char* name, const char* value) : name (name)
-    {
-        if (const char* old = std::getenv (name))
-        {
-            hadValue = true;
-            previous = old;
-        }
-        if (value != nullptr)
-            ::setenv (name, value, 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ~ScopedEnv()
-    {
-        if (hadValue)
-            ::setenv (name, previous.c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    bool hadValue = false;
-    std::string previous;
-};
+using tvtest::ScopedEnv;
 
 juce::File recordIn (const juce::File& configFolder)
 {
@@ -158,58 +131,11 @@ TEST_F (ConsentRecord, GarbageReadsAsNotAccepted)
     EXPECT_FALSE (Terms::isAccepted());
 }
 
-namespace
-{
-// An accepted record in the framework's compressed binary form.
-std::string compressedRecord()
-{
-    const auto file = testenv::newScratchFolder().getChildFile ("compressed.settings");
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
-    {
-        juce::PropertiesFile properties (file, options);
-        properties.setValue ("termsVersion", "1.0");
-        EXPECT_TRUE (properties.save());
-    }
-    juce::MemoryBlock data;
-    EXPECT_TRUE (file.loadFileAsData (data));
-    return std::string (static_cast<const char*> (data.getData()), data.getSize());
-}
-} // namespace
-
 // Files the framework's XML parser hangs on, crashes on or reads past, and files it would
 // read without bound: each reads as not accepted, at once, and is left as it was.
 TEST_F (ConsentRecord, FilesTheParserMustNotSeeReadAsNotAccepted)
 {
-    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    const std::string accepted = "<VALUE name=\"termsVersion\" val=\"1.0\"/>";
-
-    std::string deep = header + "<PROPERTIES>" + accepted;
-    for (int i = 0; i < 100000; ++i)
-        deep += "<a>";
-
-    // The first 8192 bytes, which the framework parses alone, end inside a character.
-    std::string longRoot = header + "<PROPERTIES note=\"";
-    longRoot += std::string (8191 - longRoot.size(), 'a') + "\xc3\xa9\">" + accepted + "</PROPERTIES>\n";
-
-    const struct
-    {
-        const char* what;
-        std::string bytes;
-    } cases[] = {
-        { "processing instruction followed by text", header + "<PROPERTIES>" + accepted + "<?x?>text</PROPERTIES>\n" },
-        { "deep nesting", deep },
-        { "document type with an entity",
-          header + "<!DOCTYPE PROPERTIES [<!ENTITY v \"1.0\">]><PROPERTIES><VALUE name=\"termsVersion\" val=\"&v;\"/></PROPERTIES>" },
-        { "file ending inside a character", header + "<PROPERTIES>" + accepted + "<VALUE name=\"a\" val=\"\xe2\x82" },
-        { "file ending inside a character reference", header + "<PROPERTIES>" + accepted + "<VALUE name=\"a\" val=\"&#x4" },
-        { "text ending inside a character reference before a zero byte",
-          header + "<PROPERTIES>" + accepted + "<VALUE name=\"a\" val=\"&#x" + std::string (1, '\0') + "\"/></PROPERTIES>" },
-        { "root tag cut inside a character at 8192 bytes", longRoot },
-        { "compressed binary, whose expansion has no bound", compressedRecord() },
-        { "larger than the record can be", header + "<PROPERTIES>" + accepted + "</PROPERTIES>" + std::string (2 << 20, ' ') },
-    };
-
+    const auto cases = crafted::refusedFiles();
     ASSERT_TRUE (record.getParentDirectory().createDirectory());
 
     for (const auto& c : cases)
