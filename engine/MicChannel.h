@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "Tanh.h"
 
 #include <cmath>
 #include <complex>
@@ -71,8 +72,9 @@ struct MicChannel
         const SaturationCurve& sat = saturation();
         if (sat.on)
         {
-            x0 = dcBlock (sat.apply (x0), 0);
-            x1 = dcBlock (sat.apply (x1), 1);
+            sat.applyPair (x0, x1);
+            x0 = dcBlock (x0, 0);
+            x1 = dcBlock (x1, 1);
         }
 
         if (noiseOn && noiseAmp > 0.0f)
@@ -88,7 +90,6 @@ struct MicChannel
     // Clears filter, DC-blocker and pink-filter state; keeps the noise generators.
     void reset() noexcept;
 
-private:
     // The saturation for one kind and drive. Constant while the drive is, so tanh (bias)
     // is computed once per drive rather than per sample.
     struct SaturationCurve
@@ -110,17 +111,32 @@ private:
             {
                 bias = (kind == 2 ? 0.45f : 0.08f) * drive;
                 k = 1.0f + 3.0f * drive;
-                t0 = std::tanh (bias);
+                t0 = tanh1 (bias);
                 scale = 1.0f / ((1.0f - t0 * t0) * k);
             }
         }
 
-        float apply (float x) const noexcept { return (std::tanh (k * x + bias) - t0) * scale; }
+        float apply (float x) const noexcept { return (tanh1 (k * x + bias) - t0) * scale; }
+
+        // apply() on two values at once.
+        void applyPair (float& x0, float& x1) const noexcept
+        {
+#if defined(__SSE2__)
+            const __m128 x = _mm_setr_ps (x0, x1, x0, x1);
+            const __m128 y = _mm_mul_ps (_mm_sub_ps (tanh4 (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (k), x), _mm_set1_ps (bias))),
+                                                     _mm_set1_ps (t0)),
+                                         _mm_set1_ps (scale));
+            x0 = _mm_cvtss_f32 (y);
+            x1 = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+#else
+            x0 = apply (x0);
+            x1 = apply (x1);
+#endif
+        }
     };
 
-    // The curve for the current satKind, satAmount and colour.
-    SaturationCurve curve;
-
+    // The curve for the current satKind, satAmount and colour (the engine's block path
+    // fetches it once per block).
     const SaturationCurve& saturation() noexcept
     {
         const float drive = satAmount * colour;
@@ -128,6 +144,9 @@ private:
             curve.set (satKind, drive);
         return curve;
     }
+
+private:
+    SaturationCurve curve;
 
     float dcBlock (float y, int channel) noexcept
     {

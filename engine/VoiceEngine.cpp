@@ -1,5 +1,7 @@
 #include "VoiceEngine.h"
 
+#include "ChunkStages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -347,6 +349,116 @@ void runBlock (Block& k) noexcept
     k.d = d;
 }
 
+#if defined(__SSE2__)
+// The block, chunk by chunk and stage by stage, for two audio channels while neither
+// microphone in use is crossfading: every stage runs over the whole chunk before the next
+// one starts, with its state held in locals. The same arithmetic per sample as runBlock.
+void runChunked (Block& k, bool needA, bool needB, bool lowCutOn) noexcept
+{
+    using namespace chunk;
+    constexpr int size = VoiceEngine::delayLineSize;
+
+    // The work fixed for the block: coefficients broadcast, curves and switches fetched.
+    Sections source, micA, micB, lowCut;
+    for (int n = 0; n < k.sourceCount; ++n)
+        source.add (k.sourceFilters[n]);
+    MicTail tailA, tailB;
+    auto prepareMic = [] (MicSlot& slot, Sections& sections, MicTail& tail)
+    {
+        MicChannel& m = slot.micChannels[slot.active];
+        for (int n = 0; n < m.bandCount; ++n)
+            sections.add (m.bandFilters[n]);
+        sections.add (m.proximityShelf);
+        sections.add (m.offAxisShelf);
+        tail.begin (m);
+    };
+    if (needA)
+        prepareMic (k.slotA, micA, tailA);
+    if (needB)
+        prepareMic (k.slotB, micB, tailB);
+    if (lowCutOn)
+    {
+        lowCut.add (k.lowCut[0]);
+        lowCut.add (k.lowCut[1]);
+    }
+
+    int w = k.w;
+    float blend = k.b, delay = k.d;
+    Chunk dry, s, a, b, y;
+    for (int start = 0; start < k.numSamples; start += frames)
+    {
+        const int len = std::min (frames, k.numSamples - start);
+
+        for (int i = 0; i < len; ++i)
+            for (int c = 0; c < 2; ++c)
+                dry.v[i][c] = k.channels[c][start + i] * k.inGain;
+
+        s = dry;
+        runSections<1> ({ { &source, &s } }, len);
+
+        a = s;
+        b = s;
+        runSections<2> ({ { &micA, &a }, { &micB, &b } }, len);
+        if (needA)
+            tailA.run (a, len);
+        if (needB)
+            tailB.run (b, len);
+
+        // Delay line, polarity and blend, frame by frame along the ramps.
+        for (int i = 0; i < len; ++i)
+        {
+            float rp = static_cast<float> (w) - delay;
+            if (rp < 0.0f)
+                rp += static_cast<float> (size);
+            int i0 = static_cast<int> (rp);
+            i0 = i0 < 0 ? 0 : (i0 > size - 1 ? size - 1 : i0);
+            const float frac = rp - static_cast<float> (i0);
+            const int i1 = (i0 + 1) & (size - 1);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                float* line = k.lines[c];
+                float bd = 0.0f;
+                if (needB)
+                {
+                    line[w] = b.v[i][c];
+                    bd = line[i1] * frac + line[i0] * (1.0f - frac);
+                    if (k.invertB)
+                        bd = -bd;
+                }
+                else
+                {
+                    line[w] = 0.0f;
+                }
+                const float av = needA ? a.v[i][c] : 0.0f;
+                y.v[i][c] = av * (1.0f - blend) + bd * blend;
+            }
+
+            w = (w + 1) & (size - 1);
+            blend += k.blendStep;
+            delay += k.delayStep;
+        }
+
+        runSections<1> ({ { &lowCut, &y } }, len);
+
+        const float dryMix = 1.0f - k.mix;
+        for (int i = 0; i < len; ++i)
+            for (int c = 0; c < 2; ++c)
+                k.channels[c][start + i] = (y.v[i][c] * k.mix + dryMix * dry.v[i][c]) * k.outGain;
+    }
+
+    k.w = w;
+    k.b = blend;
+    k.d = delay;
+    for (const Sections* sections : { &source, &micA, &micB, &lowCut })
+        sections->storeState();
+    if (needA)
+        tailA.end();
+    if (needB)
+        tailB.end();
+}
+#endif
+
 using Runner = void (*) (Block&) noexcept;
 
 template <int nCh>
@@ -385,8 +497,16 @@ void VoiceEngine::process (float* const* channels, int numChannels, int numSampl
               (blendTarget - blendCurrent) / static_cast<float> (numSamples),
               (delayTarget - delayCurrent) / static_cast<float> (numSamples) };
 
-    const int choice = (needA ? 4 : 0) | (needB ? 2 : 0) | (lowCutOn ? 1 : 0);
-    (nCh == 2 ? runners<2> : runners<1>)[choice](k);
+#if defined(__SSE2__)
+    const bool fading = (needA && slotA.fade < 1.0f) || (needB && slotB.fade < 1.0f);
+    if (chunked && nCh == 2 && ! fading)
+        runChunked (k, needA, needB, lowCutOn);
+    else
+#endif
+    {
+        const int choice = (needA ? 4 : 0) | (needB ? 2 : 0) | (lowCutOn ? 1 : 0);
+        (nCh == 2 ? runners<2> : runners<1>)[choice](k);
+    }
 
     const int firstWrite = writeIndex;
     writeIndex = k.w;

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tvn
+{
+
+#if defined(__SSE2__)
+
+// tanh of four floats, equal to the bit to glibc's tanhf on every input.
+//
+// Exactness: it performs the very float operations of glibc's tanhf and of the expm1f it
+// calls (fdlibm's algorithm), in the same order, on every lane, and picks each lane's result
+// by the same tests on the input's bits that their branches make; in the range handled here
+// no intermediate is subnormal, so flush-to-zero cannot change a result either. Non-finite
+// inputs and magnitudes below 2^-26 are rare and go to std::tanh lane by lane. A test compares
+// it with std::tanh on all 2^32 inputs, with and without flush-to-zero.
+inline __m128 tanh4 (__m128 v) noexcept
+{
+    const auto f = [] (float c) { return _mm_set1_ps (c); };
+    const auto i = [] (int c) { return _mm_set1_epi32 (c); };
+    const auto asFloat = [] (__m128i b) { return _mm_castsi128_ps (b); };
+    const auto asInt = [] (__m128 x) { return _mm_castps_si128 (x); };
+    const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+    const auto below = [] (__m128i a, int limit) { return _mm_castsi128_ps (_mm_cmplt_epi32 (a, _mm_set1_epi32 (limit))); };
+    const auto equal = [] (__m128i a, int c) { return _mm_castsi128_ps (_mm_cmpeq_epi32 (a, _mm_set1_epi32 (c))); };
+
+    const __m128i signBit = i (static_cast<int> (0x80000000u));
+    const __m128i ix = _mm_andnot_si128 (signBit, asInt (v)); // bits of |x|
+    const __m128 ax = asFloat (ix);
+    const __m128 large = _mm_xor_ps (below (ix, 0x3f800000), asFloat (i (-1))); // |x| >= 1
+
+    // tanhf: t = expm1f (2|x|) when |x| >= 1, else expm1f (-2|x|).
+    const __m128 u = _mm_or_ps (_mm_mul_ps (f (2.0f), ax), _mm_andnot_ps (large, asFloat (signBit)));
+    const __m128i hu = _mm_andnot_si128 (signBit, asInt (u));
+    const __m128 negative = _mm_andnot_ps (large, asFloat (i (-1)));
+
+    // expm1f's argument reduction: k = 0 up to ln2/2, -1 up to 1.5 ln2 (negative u only
+    // reaches it), else rounded u / ln2.
+    const __m128 half = select (negative, f (-0.5f), f (0.5f));
+    __m128i k = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (f (1.4426950216e+00f), u), half));
+    k = asInt (select (below (hu, 0x3f851592), asFloat (i (-1)), asFloat (k)));
+    k = asInt (_mm_andnot_ps (below (hu, 0x3eb17219), asFloat (k)));
+    const __m128 kf = _mm_cvtepi32_ps (k);
+    const __m128 hi = _mm_sub_ps (u, _mm_mul_ps (kf, f (6.9313812256e-01f)));
+    const __m128 lo = _mm_mul_ps (kf, f (9.0580006145e-06f));
+    const __m128 r = _mm_sub_ps (hi, lo);
+    const __m128 c = _mm_sub_ps (_mm_sub_ps (hi, r), lo);
+
+    // The primary range.
+    const __m128 hfx = _mm_mul_ps (f (0.5f), r);
+    const __m128 hxs = _mm_mul_ps (r, hfx);
+    __m128 poly = _mm_add_ps (f (4.0082177293e-06f), _mm_mul_ps (hxs, f (-2.0109921195e-07f)));
+    poly = _mm_add_ps (f (-7.9365076090e-05f), _mm_mul_ps (hxs, poly));
+    poly = _mm_add_ps (f (1.5873016091e-03f), _mm_mul_ps (hxs, poly));
+    poly = _mm_add_ps (f (-3.3333335072e-02f), _mm_mul_ps (hxs, poly));
+    const __m128 r1 = _mm_add_ps (f (1.0f), _mm_mul_ps (hxs, poly));
+    const __m128 t = _mm_sub_ps (f (3.0f), _mm_mul_ps (r1, hfx));
+    __m128 e = _mm_mul_ps (hxs, _mm_div_ps (_mm_sub_ps (r1, t), _mm_sub_ps (f (6.0f), _mm_mul_ps (r, t))));
+
+    const __m128 y0 = _mm_sub_ps (r, _mm_sub_ps (_mm_mul_ps (r, e), hxs)); // k == 0
+    e = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (r, _mm_sub_ps (e, c)), c), hxs);
+    const __m128 yMinus1 = _mm_sub_ps (_mm_mul_ps (f (0.5f), _mm_sub_ps (r, e)), f (0.5f)); // k == -1
+    const __m128i scale = _mm_slli_epi32 (k, 23);                                         // adds k to an exponent
+    const __m128 twoToMinusK = asFloat (_mm_slli_epi32 (_mm_sub_epi32 (i (0x7f), k), 23));
+    // k <= -2 or k > 56
+    const __m128 yFar = _mm_sub_ps (asFloat (_mm_add_epi32 (asInt (_mm_sub_ps (f (1.0f), _mm_sub_ps (e, r))), scale)), f (1.0f));
+    // 2 <= k < 23
+    const __m128 yMid = asFloat (_mm_add_epi32 (asInt (_mm_sub_ps (_mm_sub_ps (f (1.0f), twoToMinusK), _mm_sub_ps (e, r))), scale));
+    // 23 <= k <= 56
+    const __m128 yHigh = asFloat (_mm_add_epi32 (asInt (_mm_add_ps (_mm_sub_ps (r, _mm_add_ps (e, twoToMinusK)), f (1.0f))), scale));
+
+    __m128 em1 = select (below (k, 23), yMid, yHigh);
+    em1 = select (_mm_or_ps (below (k, -1), _mm_castsi128_ps (_mm_cmpgt_epi32 (k, i (56)))), yFar, em1);
+    em1 = select (equal (k, -1), yMinus1, em1);
+    em1 = select (equal (k, 0), y0, em1);
+
+    // tanhf: 1 - 2 / (t + 2) when |x| >= 1, else -t / (t + 2); 1 - tiny from 22 on.
+    const __m128 q = _mm_div_ps (select (large, f (2.0f), _mm_xor_ps (em1, asFloat (signBit))), _mm_add_ps (em1, f (2.0f)));
+    __m128 z = select (large, _mm_sub_ps (f (1.0f), q), q);
+    z = select (below (ix, 0x41b00000), z, _mm_sub_ps (f (1.0f), f (1.0e-30f)));
+    z = _mm_or_ps (z, _mm_and_ps (v, asFloat (signBit)));
+
+    const __m128 handled = _mm_andnot_ps (below (ix, 0x32800000), below (ix, 0x7f800000));
+    if (_mm_movemask_ps (handled) != 0xf)
+    {
+        alignas (16) float in[4], out[4];
+        _mm_store_ps (in, v);
+        _mm_store_ps (out, z);
+        const int mask = _mm_movemask_ps (handled);
+        for (int n = 0; n < 4; ++n)
+            if ((mask & (1 << n)) == 0)
+                out[n] = std::tanh (in[n]);
+        z = _mm_load_ps (out);
+    }
+    return z;
+}
+
+// One value through tanh4.
+inline float tanh1 (float x) noexcept { return _mm_cvtss_f32 (tanh4 (_mm_set1_ps (x))); }
+
+#else
+
+inline float tanh1 (float x) noexcept { return std::tanh (x); }
+
+#endif
+
+} // namespace tvn
