@@ -82,32 +82,61 @@ struct Sections
     }
 };
 
-struct ChainOnChunk
+// Up to two consecutive sections of each of two chains over a chunk, in place, with their
+// state in registers. Staggered: the second section of a chain runs one frame behind the
+// first, on the frame the first wrote one step before, so that the (up to) four recurrences
+// overlap instead of each waiting for the one before it.
+template <int nA, int nB>
+void runSectionGroup (SectionLanes* sa, Chunk& a, SectionLanes* sb, Chunk& b, int len) noexcept
 {
-    Sections* sections;
-    Chunk* chunk;
-};
+    SectionLanes a0, a1, b0, b1;
+    if constexpr (nA > 0) a0 = sa[0];
+    if constexpr (nA > 1) a1 = sa[1];
+    if constexpr (nB > 0) b0 = sb[0];
+    if constexpr (nB > 1) b1 = sb[1];
 
-// Runs chains of sections over the first len frames of their chunks, each in place.
-// Staggered: at step t, section j of every chain works on frame t - j. Section j's input is
-// what section j - 1 wrote one step before, so the sections of one step do not wait for one
-// another and their recurrences overlap, instead of each frame crossing the chain in turn.
-template <int count>
-void runSections (const ChainOnChunk (&chains)[count], int len) noexcept
-{
-    int depth = 0;
-    for (const auto& c : chains)
-        depth = std::max (depth, c.sections->count);
-
-    for (int t = 0; t < len + depth - 1; ++t)
+    for (int i = 0; i <= len; ++i)
     {
-        for (const auto& c : chains)
+        if (i < len)
         {
-            const int last = std::min (t, c.sections->count - 1);
-            for (int j = std::max (0, t - len + 1); j <= last; ++j)
-                c.sections->lanes[j].step (c.chunk->v[t - j]);
+            if constexpr (nA > 0) a0.step (a.v[i]);
+            if constexpr (nB > 0) b0.step (b.v[i]);
+        }
+        if (i > 0)
+        {
+            if constexpr (nA > 1) a1.step (a.v[i - 1]);
+            if constexpr (nB > 1) b1.step (b.v[i - 1]);
         }
     }
+
+    if constexpr (nA > 0) sa[0] = a0;
+    if constexpr (nA > 1) sa[1] = a1;
+    if constexpr (nB > 0) sb[0] = b0;
+    if constexpr (nB > 1) sb[1] = b1;
+}
+
+// Chain a over chunk x and chain b over chunk y (either may be empty), two sections of each at a time.
+inline void runSections (Sections& a, Chunk& x, Sections& b, Chunk& y, int len) noexcept
+{
+    using Group = void (*) (SectionLanes*, Chunk&, SectionLanes*, Chunk&, int) noexcept;
+    static constexpr Group groups[3][3] = {
+        { nullptr, runSectionGroup<0, 1>, runSectionGroup<0, 2> },
+        { runSectionGroup<1, 0>, runSectionGroup<1, 1>, runSectionGroup<1, 2> },
+        { runSectionGroup<2, 0>, runSectionGroup<2, 1>, runSectionGroup<2, 2> },
+    };
+    for (int ja = 0, jb = 0; ja < a.count || jb < b.count;)
+    {
+        const int na = std::min (2, a.count - ja), nb = std::min (2, b.count - jb);
+        groups[na][nb](a.lanes + ja, x, b.lanes + jb, y, len);
+        ja += na;
+        jb += nb;
+    }
+}
+
+inline void runSections (Sections& a, Chunk& x, int len) noexcept
+{
+    Sections none;
+    runSections (a, x, none, x, len);
 }
 
 // The level and saturation of a microphone channel over a chunk, four samples at a time.
@@ -242,7 +271,12 @@ struct MicTail
 
     void run (Chunk& x, int len) noexcept
     {
+#ifndef EXP_NO_SAT
         levelAndSaturation (x, len, level, sat);
+#endif
+#ifdef EXP_NO_DCNOISE
+        return;
+#endif
         if (! sat.on && ! noise)
             return;
         for (int i = 0; i < len; ++i)

@@ -394,18 +394,27 @@ void runChunked (Block& k, bool needA, bool needB, bool lowCutOn) noexcept
                 dry.v[i][c] = k.channels[c][start + i] * k.inGain;
 
         s = dry;
-        runSections<1> ({ { &source, &s } }, len);
+        runSections (source, s, len);
 
         a = s;
         b = s;
-        runSections<2> ({ { &micA, &a }, { &micB, &b } }, len);
+#ifndef EXP_NO_MICSECT
+        runSections (micA, a, micB, b, len);
+#endif
+#ifndef EXP_NO_TAIL
         if (needA)
             tailA.run (a, len);
         if (needB)
             tailB.run (b, len);
+#endif
 
         // Delay line, polarity and blend, frame by frame along the ramps.
+#ifdef EXP_NO_DELAY
+        y = a;
+        for (int i = 0; i < 0; ++i)
+#else
         for (int i = 0; i < len; ++i)
+#endif
         {
             float rp = static_cast<float> (w) - delay;
             if (rp < 0.0f)
@@ -439,7 +448,7 @@ void runChunked (Block& k, bool needA, bool needB, bool lowCutOn) noexcept
             delay += k.delayStep;
         }
 
-        runSections<1> ({ { &lowCut, &y } }, len);
+        runSections (lowCut, y, len);
 
         const float dryMix = 1.0f - k.mix;
         for (int i = 0; i < len; ++i)
