@@ -139,20 +139,6 @@ inline void runSections (Sections& a, Chunk& x, int len) noexcept
     runSections (a, x, none, x, len);
 }
 
-// The level and saturation of a microphone channel over a chunk, four samples at a time.
-inline void levelAndSaturation (Chunk& x, int len, float level, const MicChannel::SaturationCurve& sat) noexcept
-{
-    const __m128 g = _mm_set1_ps (level);
-    const __m128 k = _mm_set1_ps (sat.k), bias = _mm_set1_ps (sat.bias), t0 = _mm_set1_ps (sat.t0), scale = _mm_set1_ps (sat.scale);
-    for (int i = 0; i < len; i += 2)
-    {
-        __m128 v = _mm_mul_ps (_mm_load_ps (x.v[i]), g);
-        if (sat.on)
-            v = _mm_mul_ps (_mm_sub_ps (tanh4 (_mm_add_ps (_mm_mul_ps (k, v), bias)), t0), scale);
-        _mm_store_ps (x.v[i], v);
-    }
-}
-
 // The DC blocker after the saturation, both audio channels as lanes.
 struct DcBlocker
 {
@@ -269,27 +255,52 @@ struct MicTail
             pink.store (*mic);
     }
 
-    void run (Chunk& x, int len) noexcept
+    // Level and saturation of two frames, four samples at once.
+    void shape (float* frames) const noexcept
     {
-#ifndef EXP_NO_SAT
-        levelAndSaturation (x, len, level, sat);
-#endif
-#ifdef EXP_NO_DCNOISE
-        return;
-#endif
-        if (! sat.on && ! noise)
-            return;
-        for (int i = 0; i < len; ++i)
-        {
-            __m128 v = loadFrame (x.v[i]);
-            if (sat.on)
-                v = dc.process (v);
-            if (noise)
-                v = pink.add (v);
-            storeFrame (x.v[i], v);
-        }
+        __m128 v = _mm_mul_ps (_mm_load_ps (frames), _mm_set1_ps (level));
+        if (sat.on)
+            v = _mm_mul_ps (_mm_sub_ps (tanh4 (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (sat.k), v), _mm_set1_ps (sat.bias))),
+                                        _mm_set1_ps (sat.t0)),
+                            _mm_set1_ps (sat.scale));
+        _mm_store_ps (frames, v);
+    }
+
+    // DC blocker and self-noise of one frame.
+    void recur (float* frame) noexcept
+    {
+        __m128 v = loadFrame (frame);
+        if (sat.on)
+            v = dc.process (v);
+        if (noise)
+            v = pink.add (v);
+        storeFrame (frame, v);
     }
 };
+
+// The tails of both microphones over a chunk, the two side by side.
+inline void runTails (MicTail* a, Chunk& x, MicTail* b, Chunk& y, int len) noexcept
+{
+    for (int i = 0; i < len; i += 2)
+    {
+        if (a != nullptr)
+            a->shape (x.v[i]);
+        if (b != nullptr)
+            b->shape (y.v[i]);
+    }
+
+    const bool recurA = a != nullptr && (a->sat.on || a->noise);
+    const bool recurB = b != nullptr && (b->sat.on || b->noise);
+    if (! recurA && ! recurB)
+        return;
+    for (int i = 0; i < len; ++i)
+    {
+        if (recurA)
+            a->recur (x.v[i]);
+        if (recurB)
+            b->recur (y.v[i]);
+    }
+}
 
 } // namespace tvn::chunk
 

@@ -71,11 +71,13 @@ bool isSane (const Biquad& f) noexcept
     return sane (f.s1[0]) & sane (f.s1[1]) & sane (f.s2[0]) & sane (f.s2[1]);
 }
 
+// The sections in use and the saturation and noise state of a microphone channel. Sections
+// beyond bandCount were checked while they were in use and have not run since.
 bool isSane (const MicChannel& m) noexcept
 {
     bool ok = isSane (m.proximityShelf) & isSane (m.offAxisShelf);
-    for (const auto& f : m.bandFilters)
-        ok &= isSane (f);
+    for (int n = 0; n < m.bandCount; ++n)
+        ok &= isSane (m.bandFilters[n]);
     for (int ch = 0; ch < 2; ++ch)
     {
         ok &= sane (m.dcPrevIn[ch]) & sane (m.dcPrevOut[ch]);
@@ -85,11 +87,16 @@ bool isSane (const MicChannel& m) noexcept
     return ok;
 }
 
-void clearIfBroken (MicSlot& slot) noexcept
+// The channels of a slot that ran in the block: the active one, and the outgoing one when
+// the block began inside a crossfade (a crossfade cannot start in a block that began without one).
+void clearIfBroken (MicSlot& slot, bool wasFading) noexcept
 {
-    for (auto& m : slot.micChannels)
-        if (! isSane (m))
+    for (int n = 0; n < 2; ++n)
+    {
+        MicChannel& m = slot.micChannels[n];
+        if ((n == slot.active || wasFading) && ! isSane (m))
             m.reset();
+    }
 }
 } // namespace
 
@@ -402,10 +409,7 @@ void runChunked (Block& k, bool needA, bool needB, bool lowCutOn) noexcept
         runSections (micA, a, micB, b, len);
 #endif
 #ifndef EXP_NO_TAIL
-        if (needA)
-            tailA.run (a, len);
-        if (needB)
-            tailB.run (b, len);
+        runTails (needA ? &tailA : nullptr, a, needB ? &tailB : nullptr, b, len);
 #endif
 
         // Delay line, polarity and blend, frame by frame along the ramps.
@@ -506,9 +510,10 @@ void VoiceEngine::process (float* const* channels, int numChannels, int numSampl
               (blendTarget - blendCurrent) / static_cast<float> (numSamples),
               (delayTarget - delayCurrent) / static_cast<float> (numSamples) };
 
+    const bool fadingA = slotA.fade < 1.0f;
+    const bool fadingB = slotB.fade < 1.0f;
 #if defined(__SSE2__)
-    const bool fading = (needA && slotA.fade < 1.0f) || (needB && slotB.fade < 1.0f);
-    if (chunked && nCh == 2 && ! fading)
+    if (chunked && nCh == 2 && ! (needA && fadingA) && ! (needB && fadingB))
         runChunked (k, needA, needB, lowCutOn);
     else
 #endif
@@ -522,16 +527,17 @@ void VoiceEngine::process (float* const* channels, int numChannels, int numSampl
     blendCurrent = blendTarget;
     delayCurrent = delayTarget;
 
-    clearBrokenState (needA, needB, nCh, firstWrite, numSamples);
+    clearBrokenState (needA, needB, fadingA, fadingB, nCh, firstWrite, numSamples);
 }
 
-void VoiceEngine::clearBrokenState (bool checkA, bool checkB, int nCh, int firstWrite, int numSamples) noexcept
+void VoiceEngine::clearBrokenState (bool checkA, bool checkB, bool fadingA, bool fadingB, int nCh, int firstWrite,
+                                    int numSamples) noexcept
 {
     // Non-finite or absurdly large input must not stay in the filters or the delay lines.
     if (checkA)
-        clearIfBroken (slotA);
+        clearIfBroken (slotA, fadingA);
     if (checkB)
-        clearIfBroken (slotB);
+        clearIfBroken (slotB, fadingB);
 
     bool ok = true;
     for (int k = 0; k < sourceFilterCount; ++k)

@@ -84,7 +84,7 @@ public:
 
 private:
     void updateSource() noexcept;
-    void clearBrokenState (bool checkA, bool checkB, int nCh, int firstWrite, int numSamples) noexcept;
+    void clearBrokenState (bool checkA, bool checkB, bool fadingA, bool fadingB, int nCh, int firstWrite, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
     std::int32_t channelCount = 2;
