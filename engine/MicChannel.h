@@ -72,9 +72,8 @@ struct MicChannel
         const SaturationCurve& sat = saturation();
         if (sat.on)
         {
-            sat.applyPair (x0, x1);
-            x0 = dcBlock (x0, 0);
-            x1 = dcBlock (x1, 1);
+            x0 = dcBlock (sat.apply (x0), 0);
+            x1 = dcBlock (sat.apply (x1), 1);
         }
 
         if (noiseOn && noiseAmp > 0.0f)
@@ -118,21 +117,6 @@ struct MicChannel
 
         float apply (float x) const noexcept { return (tanh1 (k * x + bias) - t0) * scale; }
 
-        // apply() on two values at once.
-        void applyPair (float& x0, float& x1) const noexcept
-        {
-#if defined(__SSE2__)
-            const __m128 x = _mm_setr_ps (x0, x1, x0, x1);
-            const __m128 y = _mm_mul_ps (_mm_sub_ps (tanh4 (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (k), x), _mm_set1_ps (bias))),
-                                                     _mm_set1_ps (t0)),
-                                         _mm_set1_ps (scale));
-            x0 = _mm_cvtss_f32 (y);
-            x1 = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
-#else
-            x0 = apply (x0);
-            x1 = apply (x1);
-#endif
-        }
     };
 
     // The curve for the current satKind, satAmount and colour (the engine's block path

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -9,16 +11,132 @@
 namespace tvn
 {
 
+namespace tanhDetail
+{
+inline std::uint32_t bitsOf (float x) noexcept
+{
+    std::uint32_t u;
+    std::memcpy (&u, &x, sizeof u);
+    return u;
+}
+
+inline float fromBits (std::uint32_t u) noexcept
+{
+    float x;
+    std::memcpy (&x, &u, sizeof x);
+    return x;
+}
+
+// expm1 for the arguments tanh1 gives it (finite, |x| < 44), fdlibm's algorithm.
+inline float expm1 (float x) noexcept
+{
+    const std::uint32_t hx = bitsOf (x) & 0x7fffffffu;
+    const bool negative = x < 0.0f;
+
+    int k = 0;
+    float c = 0.0f;
+    if (hx > 0x3eb17218u) // |x| > ln2 / 2
+    {
+        float hi, lo;
+        if (hx < 0x3f851592u) // and |x| < 1.5 ln2
+        {
+            hi = negative ? x + 6.9313812256e-01f : x - 6.9313812256e-01f;
+            lo = negative ? -9.0580006145e-06f : 9.0580006145e-06f;
+            k = negative ? -1 : 1;
+        }
+        else
+        {
+            k = static_cast<int> (1.4426950216e+00f * x + (negative ? -0.5f : 0.5f));
+            const float t = static_cast<float> (k);
+            hi = x - t * 6.9313812256e-01f;
+            lo = t * 9.0580006145e-06f;
+        }
+        x = hi - lo;
+        c = (hi - x) - lo;
+    }
+    else if (hx < 0x33000000u) // |x| < 2^-25
+    {
+        return x - ((1.0e30f + x) - 1.0e30f);
+    }
+
+    const float hfx = 0.5f * x;
+    const float hxs = x * hfx;
+    const float r1 = 1.0f + hxs * (-3.3333335072e-02f + hxs * (1.5873016091e-03f + hxs * (-7.9365076090e-05f + hxs * (4.0082177293e-06f + hxs * -2.0109921195e-07f))));
+    float t = 3.0f - r1 * hfx;
+    float e = hxs * ((r1 - t) / (6.0f - x * t));
+    if (k == 0)
+        return x - (x * e - hxs);
+
+    e = x * (e - c) - c;
+    e -= hxs;
+    if (k == -1)
+        return 0.5f * (x - e) - 0.5f;
+    if (k == 1)
+        return x < -0.25f ? -2.0f * (e - (x + 0.5f)) : 1.0f + 2.0f * (x - e);
+
+    const std::uint32_t scale = static_cast<std::uint32_t> (k) << 23; // adds k to an exponent
+    if (k <= -2 || k > 56)
+        return fromBits (bitsOf (1.0f - (e - x)) + scale) - 1.0f;
+    if (k < 23)
+    {
+        t = fromBits (0x3f800000u - (0x1000000u >> k)); // 1 - 2^-k
+        return fromBits (bitsOf (t - (e - x)) + scale);
+    }
+    t = fromBits (static_cast<std::uint32_t> (0x7f - k) << 23); // 2^-k
+    float y = x - (e + t);
+    y += 1.0f;
+    return fromBits (bitsOf (y) + scale);
+}
+} // namespace tanhDetail
+
+// tanh of one float, the same to the bit as glibc's tanhf (fdlibm's algorithm): the same
+// float operations in the same order, on any platform. For one value at a time; tanh4 below
+// does four at once without branches.
+inline float tanh1 (float x) noexcept
+{
+    using namespace tanhDetail;
+    const std::uint32_t jx = bitsOf (x);
+    const std::uint32_t ix = jx & 0x7fffffffu;
+    const bool negative = (jx & 0x80000000u) != 0;
+
+    if (ix >= 0x7f800000u) // inf or NaN
+        return negative ? 1.0f / x - 1.0f : 1.0f / x + 1.0f;
+
+    float z;
+    if (ix < 0x41b00000u) // |x| < 22
+    {
+        if (ix == 0)
+            return x;
+        if (ix < 0x24000000u) // |x| < 2^-55
+            return x * (1.0f + x);
+        if (ix >= 0x3f800000u) // |x| >= 1
+        {
+            const float t = expm1 (2.0f * std::fabs (x));
+            z = 1.0f - 2.0f / (t + 2.0f);
+        }
+        else
+        {
+            const float t = expm1 (-2.0f * std::fabs (x));
+            z = -t / (t + 2.0f);
+        }
+    }
+    else
+    {
+        z = 1.0f - 1.0e-30f;
+    }
+    return negative ? -z : z;
+}
+
 #if defined(__SSE2__)
 
-// tanh of four floats, equal to the bit to glibc's tanhf on every input.
+// tanh1 on four floats at once, equal to it to the bit on every input.
 //
-// Exactness: it performs the very float operations of glibc's tanhf and of the expm1f it
-// calls (fdlibm's algorithm), in the same order, on every lane, and picks each lane's result
-// by the same tests on the input's bits that their branches make; in the range handled here
-// no intermediate is subnormal, so flush-to-zero cannot change a result either. Non-finite
-// inputs and magnitudes below 2^-26 are rare and go to std::tanh lane by lane. A test compares
-// it with std::tanh on all 2^32 inputs, with and without flush-to-zero.
+// Exactness: every lane performs the float operations of tanh1 and of its expm1 for all of
+// their branches, in the same order, and keeps the result of the branch that tanh1's tests on
+// the input's bits would take; in the range handled here no intermediate is subnormal, so
+// flush-to-zero cannot change a result either. Non-finite inputs and magnitudes below 2^-26
+// are rare and go to tanh1 lane by lane. A test compares both with std::tanh (glibc's tanhf)
+// on all 2^32 inputs, with and without flush-to-zero.
 inline __m128 tanh4 (__m128 v) noexcept
 {
     const auto f = [] (float c) { return _mm_set1_ps (c); };
@@ -94,18 +212,11 @@ inline __m128 tanh4 (__m128 v) noexcept
         const int mask = _mm_movemask_ps (handled);
         for (int n = 0; n < 4; ++n)
             if ((mask & (1 << n)) == 0)
-                out[n] = std::tanh (in[n]);
+                out[n] = tanh1 (in[n]);
         z = _mm_load_ps (out);
     }
     return z;
 }
-
-// One value through tanh4.
-inline float tanh1 (float x) noexcept { return _mm_cvtss_f32 (tanh4 (_mm_set1_ps (x))); }
-
-#else
-
-inline float tanh1 (float x) noexcept { return std::tanh (x); }
 
 #endif
 
