@@ -28,6 +28,12 @@ struct alignas (16) Chunk
 inline __m128 loadFrame (const float* f) noexcept { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (f))); }
 inline void storeFrame (float* f, __m128 x) noexcept { _mm_storel_epi64 (reinterpret_cast<__m128i*> (f), _mm_castps_si128 (x)); }
 
+#if TV_HAS_AVX2_KERNELS
+// x[n] *= level, then the saturation when it is on, eight values at a time (count a multiple
+// of 8): the operations of MicTail::shape. Only where hasAvx2Kernels().
+void levelAndSaturate8 (float* x, int count, float level, const MicChannel::SaturationCurve& s) noexcept;
+#endif
+
 // One section for both audio channels, its coefficients broadcast once per block.
 struct SectionLanes
 {
@@ -234,6 +240,7 @@ struct MicTail
     float level = 1.0f;
     MicChannel::SaturationCurve sat;
     bool noise = false;
+    bool avx2 = false;
     DcBlocker dc;
     PinkNoise pink;
 
@@ -243,6 +250,9 @@ struct MicTail
         level = m.levelGain;
         sat = m.saturation();
         noise = m.noiseOn && m.noiseAmp > 0.0f;
+#if TV_HAS_AVX2_KERNELS
+        avx2 = hasAvx2Kernels();
+#endif
         dc.load (m);
         pink.load (m);
     }
@@ -255,15 +265,26 @@ struct MicTail
             pink.store (*mic);
     }
 
-    // Level and saturation of two frames, four samples at once.
-    void shape (float* frames) const noexcept
+    // Level and saturation of a chunk, four samples at once (eight with AVX2).
+    void shape (Chunk& x, int len) const noexcept
     {
-        __m128 v = _mm_mul_ps (_mm_load_ps (frames), _mm_set1_ps (level));
-        if (sat.on)
-            v = _mm_mul_ps (_mm_sub_ps (tanh4 (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (sat.k), v), _mm_set1_ps (sat.bias))),
-                                        _mm_set1_ps (sat.t0)),
-                            _mm_set1_ps (sat.scale));
-        _mm_store_ps (frames, v);
+#if TV_HAS_AVX2_KERNELS
+        if (avx2)
+        {
+            levelAndSaturate8 (x.v[0], (2 * len + 7) & ~7, level, sat);
+            return;
+        }
+#endif
+        const __m128 g = _mm_set1_ps (level);
+        for (int i = 0; i < len; i += 2)
+        {
+            __m128 v = _mm_mul_ps (_mm_load_ps (x.v[i]), g);
+            if (sat.on)
+                v = _mm_mul_ps (_mm_sub_ps (tanh4 (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (sat.k), v), _mm_set1_ps (sat.bias))),
+                                            _mm_set1_ps (sat.t0)),
+                                _mm_set1_ps (sat.scale));
+            _mm_store_ps (x.v[i], v);
+        }
     }
 
     // DC blocker and self-noise of one frame.
@@ -281,13 +302,10 @@ struct MicTail
 // The tails of both microphones over a chunk, the two side by side.
 inline void runTails (MicTail* a, Chunk& x, MicTail* b, Chunk& y, int len) noexcept
 {
-    for (int i = 0; i < len; i += 2)
-    {
-        if (a != nullptr)
-            a->shape (x.v[i]);
-        if (b != nullptr)
-            b->shape (y.v[i]);
-    }
+    if (a != nullptr)
+        a->shape (x, len);
+    if (b != nullptr)
+        b->shape (y, len);
 
     const bool recurA = a != nullptr && (a->sat.on || a->noise);
     const bool recurB = b != nullptr && (b->sat.on || b->noise);

@@ -8,6 +8,14 @@
 #include <emmintrin.h>
 #endif
 
+// Optional AVX2 kernels (Avx2Kernels.cpp), compiled for AVX2 function by function and chosen
+// at run time, so that the build needs no -m flags.
+#if defined(__GNUC__) && defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define TV_HAS_AVX2_KERNELS 1
+#else
+#define TV_HAS_AVX2_KERNELS 0
+#endif
+
 namespace tvn
 {
 
@@ -218,6 +226,14 @@ inline __m128 tanh4 (__m128 v) noexcept
     return z;
 }
 
+#endif
+
+#if TV_HAS_AVX2_KERNELS
+// True when this CPU and system run AVX2 code.
+bool hasAvx2Kernels() noexcept;
+
+// tanh4 on eight values at once, the same bits; only where hasAvx2Kernels().
+void tanh8 (const float* in, float* out) noexcept;
 #endif
 
 } // namespace tvn

@@ -1,4 +1,4 @@
-// tvn::tanh1 and tvn::tanh4 against the C library's tanhf (std::tanh on a float). The engine's
+// tvn::tanh1, tvn::tanh4 and tvn::tanh8 (where the CPU has AVX2) against the C library's tanhf (std::tanh on a float). The engine's
 // saturation used std::tanh; glibc's results are the ones to keep, bit for bit.
 
 #include "Tanh.h"
@@ -14,7 +14,7 @@
 #include <vector>
 
 #if defined(__SSE__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace
@@ -57,27 +57,34 @@ private:
     unsigned saved = 0;
 };
 
-// The inputs from..to-1 (as bit patterns, stepping by step) that tanh1 or tanh4 answer
-// differently from each other or, on glibc, from std::tanh.
+// The inputs from..to-1 (as bit patterns, stepping by step) that tanh1, tanh4 and tanh8
+// answer differently from one another or, on glibc, from std::tanh.
 std::uint64_t mismatches (std::uint64_t from, std::uint64_t to, std::uint64_t step, bool flush)
 {
     const FlushToZero ftz (flush);
+#if TV_HAS_AVX2_KERNELS
+    const bool avx2 = tvn::hasAvx2Kernels();
+#endif
     std::uint64_t count = 0;
-    for (std::uint64_t n = from; n < to; n += 4 * step)
+    for (std::uint64_t n = from; n < to; n += 8 * step)
     {
-        alignas (16) float in[4], four[4];
-        for (int l = 0; l < 4; ++l)
+        alignas (16) float in[8], four[8], eight[8];
+        for (int l = 0; l < 8; ++l)
             in[l] = fromBits (static_cast<std::uint32_t> ((n + static_cast<std::uint64_t> (l) * step) & 0xffffffffu));
+        for (int l = 0; l < 8; ++l)
+            four[l] = eight[l] = tvn::tanh1 (in[l]);
 #if defined(__SSE2__)
         _mm_store_ps (four, tvn::tanh4 (_mm_load_ps (in)));
-#else
-        for (int l = 0; l < 4; ++l)
-            four[l] = tvn::tanh1 (in[l]);
+        _mm_store_ps (four + 4, tvn::tanh4 (_mm_load_ps (in + 4)));
 #endif
-        for (int l = 0; l < 4; ++l)
+#if TV_HAS_AVX2_KERNELS
+        if (avx2)
+            tvn::tanh8 (in, eight);
+#endif
+        for (int l = 0; l < 8; ++l)
         {
             const std::uint32_t one = bits (tvn::tanh1 (in[l]));
-            bool same = one == bits (four[l]);
+            bool same = one == bits (four[l]) && one == bits (eight[l]);
 #if defined(__GLIBC__)
             same = same && one == bits (std::tanh (in[l]));
 #endif
@@ -91,7 +98,7 @@ std::uint64_t mismatchesOnAllThreads (std::uint64_t step, bool flush)
 {
     const std::uint64_t total = std::uint64_t { 1 } << 32;
     const unsigned threads = std::max (1u, std::thread::hardware_concurrency());
-    const std::uint64_t perThread = (total / threads / (4 * step) + 1) * 4 * step;
+    const std::uint64_t perThread = (total / threads / (8 * step) + 1) * 8 * step;
     std::vector<std::uint64_t> counts (threads, 0);
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t)
@@ -127,19 +134,25 @@ TEST (Tanh, EdgesOfEveryBranch)
     for (bool flush : { false, true })
     {
         const FlushToZero ftz (flush);
-        for (size_t n = 0; n + 4 <= inputs.size(); ++n)
+        for (size_t n = 0; n + 8 <= inputs.size(); ++n)
         {
             const float* x = inputs.data() + n;
+            float four[8], eight[8];
+            for (int l = 0; l < 8; ++l)
+                four[l] = eight[l] = tvn::tanh1 (x[l]);
 #if defined(__SSE2__)
-            alignas (16) float four[4];
-            _mm_store_ps (four, tvn::tanh4 (_mm_loadu_ps (x)));
+            _mm_storeu_ps (four, tvn::tanh4 (_mm_loadu_ps (x)));
+            _mm_storeu_ps (four + 4, tvn::tanh4 (_mm_loadu_ps (x + 4)));
 #endif
-            for (int l = 0; l < 4; ++l)
+#if TV_HAS_AVX2_KERNELS
+            if (tvn::hasAvx2Kernels())
+                tvn::tanh8 (x, eight);
+#endif
+            for (int l = 0; l < 8; ++l)
             {
                 const float one = tvn::tanh1 (x[l]);
-#if defined(__SSE2__)
                 ASSERT_EQ (bits (one), bits (four[l])) << x[l] << (flush ? " flushed" : "");
-#endif
+                ASSERT_EQ (bits (one), bits (eight[l])) << x[l] << (flush ? " flushed" : "");
 #if defined(__GLIBC__)
                 ASSERT_EQ (bits (one), bits (std::tanh (x[l]))) << x[l] << (flush ? " flushed" : "");
 #endif
