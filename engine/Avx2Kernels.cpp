@@ -87,7 +87,69 @@ TV_AVX2 __m256 tanh8 (__m256 v)
     }
     return z;
 }
+// A section of mic A and the same-numbered section of mic B, both audio channels of each:
+// lanes { A 0, A 1, B 0, B 1 }.
+struct SectionQuad
+{
+    __m256d b0, b1, b2, a1, a2, s1, s2;
+};
+
+TV_AVX2 SectionQuad join (const chunk::SectionLanes& a, const chunk::SectionLanes& b)
+{
+    return { _mm256_set_m128d (b.b0, a.b0), _mm256_set_m128d (b.b1, a.b1), _mm256_set_m128d (b.b2, a.b2),
+             _mm256_set_m128d (b.a1, a.a1), _mm256_set_m128d (b.a2, a.a2), _mm256_set_m128d (b.s1, a.s1),
+             _mm256_set_m128d (b.s2, a.s2) };
+}
+
+TV_AVX2 void split (const SectionQuad& q, chunk::SectionLanes& a, chunk::SectionLanes& b)
+{
+    a.s1 = _mm256_castpd256_pd128 (q.s1);
+    a.s2 = _mm256_castpd256_pd128 (q.s2);
+    b.s1 = _mm256_extractf128_pd (q.s1, 1);
+    b.s2 = _mm256_extractf128_pd (q.s2, 1);
+}
+
+// One frame of each microphone in place: SectionLanes::step on both.
+TV_AVX2 void step (SectionQuad& q, float* fa, float* fb)
+{
+    const __m128i frames = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (fa)),
+                                               _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (fb)));
+    const __m256d in = _mm256_cvtps_pd (_mm_castsi128_ps (frames));
+    const __m256d y = _mm256_add_pd (_mm256_mul_pd (q.b0, in), q.s1);
+    q.s1 = _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (q.b1, in), _mm256_mul_pd (q.a1, y)), q.s2);
+    q.s2 = _mm256_sub_pd (_mm256_mul_pd (q.b2, in), _mm256_mul_pd (q.a2, y));
+    const __m128 out = _mm256_cvtpd_ps (y);
+    _mm_storel_pi (reinterpret_cast<__m64*> (fa), out);
+    _mm_storeh_pi (reinterpret_cast<__m64*> (fb), out);
+}
+
+// runSectionGroup<n, n>, the two microphones in one register.
+template <int n>
+__attribute__ ((target ("avx2"))) void runQuads (chunk::SectionLanes* sa, chunk::Chunk& a, chunk::SectionLanes* sb, chunk::Chunk& b,
+                                                 int len)
+{
+    SectionQuad q0 = join (sa[0], sb[0]);
+    SectionQuad q1 = n > 1 ? join (sa[1], sb[1]) : q0;
+    for (int i = 0; i <= len; ++i)
+    {
+        if (i < len)
+            step (q0, a.v[i], b.v[i]);
+        if (n > 1 && i > 0)
+            step (q1, a.v[i - 1], b.v[i - 1]);
+    }
+    split (q0, sa[0], sb[0]);
+    if (n > 1)
+        split (q1, sa[1], sb[1]);
+}
 } // namespace
+
+void chunk::runSectionPairsAvx2 (SectionLanes* sa, Chunk& a, SectionLanes* sb, Chunk& b, int count, int len) noexcept
+{
+    if (count > 1)
+        runQuads<2> (sa, a, sb, b, len);
+    else
+        runQuads<1> (sa, a, sb, b, len);
+}
 
 bool hasAvx2Kernels() noexcept
 {

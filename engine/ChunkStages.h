@@ -88,6 +88,12 @@ struct Sections
     }
 };
 
+#if TV_HAS_AVX2_KERNELS
+// runSectionGroup<count, count> (count 1 or 2) with mic A's and mic B's sections side by
+// side in one AVX register. Only where hasAvx2Kernels().
+void runSectionPairsAvx2 (SectionLanes* sa, Chunk& a, SectionLanes* sb, Chunk& b, int count, int len) noexcept;
+#endif
+
 // Up to two consecutive sections of each of two chains over a chunk, in place, with their
 // state in registers. Staggered: the second section of a chain runs one frame behind the
 // first, on the frame the first wrote one step before, so that the (up to) four recurrences
@@ -130,10 +136,18 @@ inline void runSections (Sections& a, Chunk& x, Sections& b, Chunk& y, int len) 
         { runSectionGroup<1, 0>, runSectionGroup<1, 1>, runSectionGroup<1, 2> },
         { runSectionGroup<2, 0>, runSectionGroup<2, 1>, runSectionGroup<2, 2> },
     };
+#if TV_HAS_AVX2_KERNELS
+    const bool avx2 = hasAvx2Kernels();
+#endif
     for (int ja = 0, jb = 0; ja < a.count || jb < b.count;)
     {
         const int na = std::min (2, a.count - ja), nb = std::min (2, b.count - jb);
-        groups[na][nb](a.lanes + ja, x, b.lanes + jb, y, len);
+#if TV_HAS_AVX2_KERNELS
+        if (avx2 && na == nb)
+            runSectionPairsAvx2 (a.lanes + ja, x, b.lanes + jb, y, na, len);
+        else
+#endif
+            groups[na][nb](a.lanes + ja, x, b.lanes + jb, y, len);
         ja += na;
         jb += nb;
     }

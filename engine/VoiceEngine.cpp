@@ -252,6 +252,25 @@ struct Block
     float blendStep, delayStep;
 };
 
+// Where the delay line is read for write index w and a delay of d samples.
+struct DelayTap
+{
+    int i0, i1;
+    float frac;
+};
+
+DelayTap tapAt (int w, float d) noexcept
+{
+    constexpr int size = VoiceEngine::delayLineSize;
+    // d stays within 0..1020, so rp is finite and non-negative; the index is still bounded.
+    float rp = static_cast<float> (w) - d;
+    if (rp < 0.0f)
+        rp += static_cast<float> (size);
+    int i0 = static_cast<int> (rp);
+    i0 = i0 < 0 ? 0 : (i0 > size - 1 ? size - 1 : i0);
+    return { i0, (i0 + 1) & (size - 1), rp - static_cast<float> (i0) };
+}
+
 // A section or a slot over one frame of nCh audio channels: both at once when there are two.
 template <int nCh>
 void runFrame (Biquad& f, float (&x)[nCh]) noexcept
@@ -285,14 +304,7 @@ void runBlock (Block& k) noexcept
 
     for (int i = 0; i < k.numSamples; ++i)
     {
-        // d stays within 0..1020, so rp is finite and non-negative; the index is still bounded.
-        float rp = static_cast<float> (w) - d;
-        if (rp < 0.0f)
-            rp += static_cast<float> (size);
-        int i0 = static_cast<int> (rp);
-        i0 = i0 < 0 ? 0 : (i0 > size - 1 ? size - 1 : i0);
-        const float frac = rp - static_cast<float> (i0);
-        const int i1 = (i0 + 1) & (size - 1);
+        const auto [i0, i1, frac] = tapAt (w, d);
 
         float gained[nCh];
         for (int c = 0; c < nCh; ++c)
@@ -357,13 +369,48 @@ void runBlock (Block& k) noexcept
 }
 
 #if defined(__SSE2__)
+// Mic B into its delay line and out at the delayed position, with its polarity; then the
+// blend with mic A. Frame by frame, since the delay and the blend glide along the block.
+void delayAndBlend (Block& k, const chunk::Chunk& a, const chunk::Chunk& b, chunk::Chunk& y, int len, bool needA, bool needB) noexcept
+{
+    int w = k.w;
+    float blend = k.b, delay = k.d;
+    for (int i = 0; i < len; ++i)
+    {
+        const auto [i0, i1, frac] = tapAt (w, delay);
+        for (int c = 0; c < 2; ++c)
+        {
+            float* line = k.lines[c];
+            float bd = 0.0f;
+            if (needB)
+            {
+                line[w] = b.v[i][c];
+                bd = line[i1] * frac + line[i0] * (1.0f - frac);
+                if (k.invertB)
+                    bd = -bd;
+            }
+            else
+            {
+                line[w] = 0.0f;
+            }
+            const float av = needA ? a.v[i][c] : 0.0f;
+            y.v[i][c] = av * (1.0f - blend) + bd * blend;
+        }
+        w = (w + 1) & (VoiceEngine::delayLineSize - 1);
+        blend += k.blendStep;
+        delay += k.delayStep;
+    }
+    k.w = w;
+    k.b = blend;
+    k.d = delay;
+}
+
 // The block, chunk by chunk and stage by stage, for two audio channels while neither
 // microphone in use is crossfading: every stage runs over the whole chunk before the next
 // one starts, with its state held in locals. The same arithmetic per sample as runBlock.
 void runChunked (Block& k, bool needA, bool needB, bool lowCutOn) noexcept
 {
     using namespace chunk;
-    constexpr int size = VoiceEngine::delayLineSize;
 
     // The work fixed for the block: coefficients broadcast, curves and switches fetched.
     Sections source, micA, micB, lowCut;
@@ -389,80 +436,32 @@ void runChunked (Block& k, bool needA, bool needB, bool lowCutOn) noexcept
         lowCut.add (k.lowCut[1]);
     }
 
-    int w = k.w;
-    float blend = k.b, delay = k.d;
     Chunk dry, s, a, b, y;
     for (int start = 0; start < k.numSamples; start += frames)
     {
         const int len = std::min (frames, k.numSamples - start);
 
-        for (int i = 0; i < len; ++i)
+        for (int i = 0; i < len; ++i) // input gain
             for (int c = 0; c < 2; ++c)
                 dry.v[i][c] = k.channels[c][start + i] * k.inGain;
 
         s = dry;
-        runSections (source, s, len);
+        runSections (source, s, len); // source correction
 
         a = s;
         b = s;
-#ifndef EXP_NO_MICSECT
-        runSections (micA, a, micB, b, len);
-#endif
-#ifndef EXP_NO_TAIL
-        runTails (needA ? &tailA : nullptr, a, needB ? &tailB : nullptr, b, len);
-#endif
+        runSections (micA, a, micB, b, len); // the microphones' filters
+        runTails (needA ? &tailA : nullptr, a, needB ? &tailB : nullptr, b, len); // level, saturation, self-noise
 
-        // Delay line, polarity and blend, frame by frame along the ramps.
-#ifdef EXP_NO_DELAY
-        y = a;
-        for (int i = 0; i < 0; ++i)
-#else
-        for (int i = 0; i < len; ++i)
-#endif
-        {
-            float rp = static_cast<float> (w) - delay;
-            if (rp < 0.0f)
-                rp += static_cast<float> (size);
-            int i0 = static_cast<int> (rp);
-            i0 = i0 < 0 ? 0 : (i0 > size - 1 ? size - 1 : i0);
-            const float frac = rp - static_cast<float> (i0);
-            const int i1 = (i0 + 1) & (size - 1);
-
-            for (int c = 0; c < 2; ++c)
-            {
-                float* line = k.lines[c];
-                float bd = 0.0f;
-                if (needB)
-                {
-                    line[w] = b.v[i][c];
-                    bd = line[i1] * frac + line[i0] * (1.0f - frac);
-                    if (k.invertB)
-                        bd = -bd;
-                }
-                else
-                {
-                    line[w] = 0.0f;
-                }
-                const float av = needA ? a.v[i][c] : 0.0f;
-                y.v[i][c] = av * (1.0f - blend) + bd * blend;
-            }
-
-            w = (w + 1) & (size - 1);
-            blend += k.blendStep;
-            delay += k.delayStep;
-        }
-
+        delayAndBlend (k, a, b, y, len, needA, needB);
         runSections (lowCut, y, len);
 
-        const float dryMix = 1.0f - k.mix;
+        const float dryMix = 1.0f - k.mix; // dry/wet mix, output gain
         for (int i = 0; i < len; ++i)
             for (int c = 0; c < 2; ++c)
                 k.channels[c][start + i] = (y.v[i][c] * k.mix + dryMix * dry.v[i][c]) * k.outGain;
     }
 
-    k.w = w;
-    k.b = blend;
-    k.d = delay;
     for (const Sections* sections : { &source, &micA, &micB, &lowCut })
         sections->storeState();
     if (needA)
