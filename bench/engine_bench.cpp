@@ -1,6 +1,8 @@
 // Voice engine throughput: ns per stereo frame and real-time factor at 48 kHz for three
 // scenarios, each beside a floor measured in the same run: a plain loop of as many
-// second-order sections and std::tanh calls per frame as the scenario's engine runs.
+// second-order sections and std::tanh calls per frame as the scenario's engine runs. Each
+// scenario runs twice: as the engine chooses (engine/) and frame by frame throughout
+// (frames/, the path that crossfades and mono use), so the table shows the speed-up.
 
 #include "VoiceEngine.h"
 

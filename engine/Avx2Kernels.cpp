@@ -151,15 +151,17 @@ void chunk::runSectionPairsAvx2 (SectionLanes* sa, Chunk& a, SectionLanes* sb, C
         runQuads<1> (sa, a, sb, b, len);
 }
 
-bool hasAvx2Kernels() noexcept
+namespace
 {
-    static const bool has = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return has;
-}
+// Detected while the program loads, so that the audio thread only reads it.
+const bool avx2Available = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+} // namespace
+
+bool hasAvx2Kernels() noexcept { return avx2Available; }
 
 __attribute__ ((target ("avx2"))) void tanh8 (const float* in, float* out) noexcept
 {

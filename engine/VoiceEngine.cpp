@@ -511,8 +511,9 @@ void VoiceEngine::process (float* const* channels, int numChannels, int numSampl
 
     const bool fadingA = slotA.fade < 1.0f;
     const bool fadingB = slotB.fade < 1.0f;
+    [[maybe_unused]] const bool chunkedBlock = chunked && nCh == 2 && ! (needA && fadingA) && ! (needB && fadingB);
 #if defined(__SSE2__)
-    if (chunked && nCh == 2 && ! (needA && fadingA) && ! (needB && fadingB))
+    if (chunkedBlock)
         runChunked (k, needA, needB, lowCutOn);
     else
 #endif
