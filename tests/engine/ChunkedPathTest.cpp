@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 std::uint32_t bits (float x)
@@ -63,6 +67,29 @@ tvn::VoiceParams moving (int block)
     return p;
 }
 
+class FlushToZero
+{
+public:
+    explicit FlushToZero (bool on)
+    {
+#if defined(__SSE__)
+        saved = _mm_getcsr();
+        _mm_setcsr (on ? (saved | 0x8040u) : (saved & ~0x8040u));
+#else
+        (void) on;
+#endif
+    }
+    ~FlushToZero()
+    {
+#if defined(__SSE__)
+        _mm_setcsr (saved);
+#endif
+    }
+
+private:
+    unsigned saved = 0;
+};
+
 std::ostream& operator<< (std::ostream& os, const Scenario& s) { return os << s.name; }
 
 class ChunkedPath : public ::testing::TestWithParam<Scenario> {};
@@ -73,8 +100,10 @@ TEST_P (ChunkedPath, GivesTheBitsOfTheFramePath)
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
 
+    // 44.1 kHz with flush-to-zero, as the processor runs its blocks; 48 kHz without.
     for (double rate : { 48000.0, 44100.0 })
     {
+        const FlushToZero ftz (rate == 44100.0);
         tvn::VoiceEngine chunked, frames;
         chunked.prepare (rate, 2);
         frames.prepare (rate, 2);
