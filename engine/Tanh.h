@@ -139,9 +139,9 @@ inline float tanh1 (float x) noexcept
 
 // tanh1 on four floats at once, equal to it to the bit on every input.
 //
-// Exactness: every lane performs the float operations of tanh1 and of its expm1 for all of
-// their branches, in the same order, and keeps the result of the branch that tanh1's tests on
-// the input's bits would take; in the range handled here no intermediate is subnormal, so
+// Exactness: every lane performs the float operations of every branch of tanh1 and its expm1
+// that this range can reach, in the same order, and keeps the result of the branch that
+// tanh1's tests on the input's bits would take; in the range handled here no intermediate is subnormal, so
 // flush-to-zero cannot change a result either. Non-finite inputs and magnitudes below 2^-26
 // are rare and go to tanh1 lane by lane. A test compares both with std::tanh (glibc's tanhf)
 // on all 2^32 inputs, with and without flush-to-zero.
