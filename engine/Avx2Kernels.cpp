@@ -159,9 +159,12 @@ const bool avx2Available = []
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") != 0;
 }();
+bool avx2Allowed = true;
 } // namespace
 
-bool hasAvx2Kernels() noexcept { return avx2Available; }
+bool hasAvx2Kernels() noexcept { return avx2Available && avx2Allowed; }
+
+void allowAvx2Kernels (bool allowed) noexcept { avx2Allowed = allowed; }
 
 __attribute__ ((target ("avx2"))) void tanh8 (const float* in, float* out) noexcept
 {

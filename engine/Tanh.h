@@ -229,8 +229,11 @@ inline __m128 tanh4 (__m128 v) noexcept
 #endif
 
 #if TV_HAS_AVX2_KERNELS
-// True when this CPU and system run AVX2 code.
+// True when this CPU and system run AVX2 code (and it is allowed).
 bool hasAvx2Kernels() noexcept;
+
+// Lets tests run the SSE2 kernels on an AVX2 machine. Not while audio is being processed.
+void allowAvx2Kernels (bool allowed) noexcept;
 
 // tanh4 on eight values at once, the same bits; only where hasAvx2Kernels().
 void tanh8 (const float* in, float* out) noexcept;

@@ -2,6 +2,7 @@
 // and every block once setChunkedProcessing (false) is called, runs frame by frame. Both
 // must give the same bits, with any block length and whatever the input holds.
 
+#include "Tanh.h"
 #include "VoiceEngine.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,25 @@ private:
     unsigned saved = 0;
 };
 
+// Allows or forbids the AVX2 kernels while it lives.
+struct Avx2Kernels
+{
+    explicit Avx2Kernels (bool allowed)
+    {
+#if TV_HAS_AVX2_KERNELS
+        tvn::allowAvx2Kernels (allowed);
+#else
+        (void) allowed;
+#endif
+    }
+    ~Avx2Kernels()
+    {
+#if TV_HAS_AVX2_KERNELS
+        tvn::allowAvx2Kernels (true);
+#endif
+    }
+};
+
 std::ostream& operator<< (std::ostream& os, const Scenario& s) { return os << s.name; }
 
 class ChunkedPath : public ::testing::TestWithParam<Scenario> {};
@@ -100,10 +120,19 @@ TEST_P (ChunkedPath, GivesTheBitsOfTheFramePath)
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
 
-    // 44.1 kHz with flush-to-zero, as the processor runs its blocks; 48 kHz without.
-    for (double rate : { 48000.0, 44100.0 })
+    // 44.1 kHz with flush-to-zero, as the processor runs its blocks; 48 kHz without. The
+    // SSE2 kernels, then the AVX2 ones where the CPU has them.
+    struct Run
     {
+        bool avx2;
+        double rate;
+    };
+    for (const Run run : { Run { false, 48000.0 }, Run { false, 44100.0 }, Run { true, 48000.0 }, Run { true, 44100.0 } })
+    {
+        const bool avx2 = run.avx2;
+        const double rate = run.rate;
         const FlushToZero ftz (rate == 44100.0);
+        const Avx2Kernels kernels (avx2);
         tvn::VoiceEngine chunked, frames;
         chunked.prepare (rate, 2);
         frames.prepare (rate, 2);
@@ -148,8 +177,8 @@ TEST_P (ChunkedPath, GivesTheBitsOfTheFramePath)
 
             for (size_t i = 0; i < l.size(); ++i)
             {
-                ASSERT_EQ (bits (l[i]), bits (l2[i])) << rate << " Hz, block " << block << " frame " << i << " left";
-                ASSERT_EQ (bits (r[i]), bits (r2[i])) << rate << " Hz, block " << block << " frame " << i << " right";
+                ASSERT_EQ (bits (l[i]), bits (l2[i])) << rate << " Hz, avx2 " << avx2 << ", block " << block << " frame " << i << " left";
+                ASSERT_EQ (bits (r[i]), bits (r2[i])) << rate << " Hz, avx2 " << avx2 << ", block " << block << " frame " << i << " right";
             }
         }
     }
