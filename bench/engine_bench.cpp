@@ -1,6 +1,8 @@
 // Voice engine throughput: ns per stereo frame and real-time factor at 48 kHz for three
 // scenarios, each beside a floor measured in the same run: a plain loop of as many
-// second-order sections and std::tanh calls per frame as the scenario's engine runs.
+// second-order sections and std::tanh calls per frame as the scenario's engine runs. Each
+// scenario runs twice: as the engine chooses (engine/) and frame by frame throughout
+// (frames/, the path that crossfades and mono use), so the table shows the speed-up.
 
 #include "VoiceEngine.h"
 
@@ -171,9 +173,10 @@ void setCounters (benchmark::State& state, const Work& w)
     state.counters["tanh"] = 2.0 * w.tanhCalls;
 }
 
-void benchEngine (benchmark::State& state, Scenario s)
+void runEngine (benchmark::State& state, Scenario s, bool chunked)
 {
     Prepared prep (s);
+    prep.engine.setChunkedProcessing (chunked);
     const Work w = engineWork (prep.engine, s);
     std::vector<float> l (framesPerIteration), r (framesPerIteration);
 
@@ -188,6 +191,11 @@ void benchEngine (benchmark::State& state, Scenario s)
     }
     setCounters (state, w);
 }
+
+void benchEngine (benchmark::State& state, Scenario s) { runEngine (state, s, true); }
+
+// The per-frame path throughout, as every block ran before the chunked path.
+void benchFrames (benchmark::State& state, Scenario s) { runEngine (state, s, false); }
 
 // A plain second-order section, transposed direct form II in double.
 struct Section
@@ -284,6 +292,7 @@ int main (int argc, char** argv)
     for (Scenario s : scenarios)
     {
         benchmark::RegisterBenchmark ((std::string ("engine/") + scenarioName (s)).c_str(), benchEngine, s);
+        benchmark::RegisterBenchmark ((std::string ("frames/") + scenarioName (s)).c_str(), benchFrames, s);
         benchmark::RegisterBenchmark ((std::string ("floor/") + scenarioName (s)).c_str(), benchFloor, s);
     }
 
@@ -294,19 +303,30 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
-    std::printf ("\n%-12s %14s %14s %10s %12s\n", "scenario", "engine ns/fr", "floor ns/fr", "ratio", "x realtime");
+    std::printf ("\n%-12s %-7s %12s %12s %10s %12s %10s\n", "scenario", "path", "ns/frame", "floor ns/fr", "ratio", "x realtime",
+                 "speed-up");
     for (Scenario s : scenarios)
     {
         const std::string e = std::string ("engine/") + scenarioName (s);
+        const std::string p = std::string ("frames/") + scenarioName (s);
         const std::string f = std::string ("floor/") + scenarioName (s);
-        if (reporter.best.count (e) == 0 || reporter.best.count (f) == 0)
+        if (reporter.best.count (f) == 0)
             continue;
-        const double engineNs = reporter.best[e] / framesPerIteration;
         const double floorNs = reporter.best[f] / framesPerIteration;
-        std::printf ("%-12s %14.2f %14.2f %10.3f %12.1f\n", scenarioName (s), engineNs, floorNs, engineNs / floorNs,
-                     reporter.xRealtime[e]);
+        const bool both = reporter.best.count (e) != 0 && reporter.best.count (p) != 0;
+        for (const auto& [name, label] : { std::pair { p, "frames" }, std::pair { e, "engine" } })
+        {
+            if (reporter.best.count (name) == 0)
+                continue;
+            const double ns = reporter.best[name] / framesPerIteration;
+            std::printf ("%-12s %-7s %12.2f %12.2f %10.3f %12.1f", scenarioName (s), label, ns, floorNs, ns / floorNs,
+                         reporter.xRealtime[name]);
+            if (both && name == e)
+                std::printf (" %9.2fx", reporter.best[p] / reporter.best[e]);
+            std::printf ("\n");
+        }
     }
-    std::printf ("targets: every ratio at most 1.5; both_mics at least 100x real time on one core\n");
+    std::printf ("targets: every ratio at most 1.5; both_mics at least 250x real time on one core and 2.3x the frames path\n");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "Tanh.h"
 
 #include <cmath>
 #include <complex>
@@ -88,7 +89,6 @@ struct MicChannel
     // Clears filter, DC-blocker and pink-filter state; keeps the noise generators.
     void reset() noexcept;
 
-private:
     // The saturation for one kind and drive. Constant while the drive is, so tanh (bias)
     // is computed once per drive rather than per sample.
     struct SaturationCurve
@@ -110,17 +110,17 @@ private:
             {
                 bias = (kind == 2 ? 0.45f : 0.08f) * drive;
                 k = 1.0f + 3.0f * drive;
-                t0 = std::tanh (bias);
+                t0 = tanh1 (bias);
                 scale = 1.0f / ((1.0f - t0 * t0) * k);
             }
         }
 
-        float apply (float x) const noexcept { return (std::tanh (k * x + bias) - t0) * scale; }
+        float apply (float x) const noexcept { return (tanh1 (k * x + bias) - t0) * scale; }
+
     };
 
-    // The curve for the current satKind, satAmount and colour.
-    SaturationCurve curve;
-
+    // The curve for the current satKind, satAmount and colour (the engine's block path
+    // fetches it once per block).
     const SaturationCurve& saturation() noexcept
     {
         const float drive = satAmount * colour;
@@ -128,6 +128,9 @@ private:
             curve.set (satKind, drive);
         return curve;
     }
+
+private:
+    SaturationCurve curve;
 
     float dcBlock (float y, int channel) noexcept
     {

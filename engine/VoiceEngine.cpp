@@ -1,5 +1,7 @@
 #include "VoiceEngine.h"
 
+#include "ChunkStages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -69,11 +71,13 @@ bool isSane (const Biquad& f) noexcept
     return sane (f.s1[0]) & sane (f.s1[1]) & sane (f.s2[0]) & sane (f.s2[1]);
 }
 
+// The sections in use and the saturation and noise state of a microphone channel. Sections
+// beyond bandCount were checked while they were in use and have not run since.
 bool isSane (const MicChannel& m) noexcept
 {
     bool ok = isSane (m.proximityShelf) & isSane (m.offAxisShelf);
-    for (const auto& f : m.bandFilters)
-        ok &= isSane (f);
+    for (int n = 0; n < m.bandCount; ++n)
+        ok &= isSane (m.bandFilters[n]);
     for (int ch = 0; ch < 2; ++ch)
     {
         ok &= sane (m.dcPrevIn[ch]) & sane (m.dcPrevOut[ch]);
@@ -83,11 +87,16 @@ bool isSane (const MicChannel& m) noexcept
     return ok;
 }
 
-void clearIfBroken (MicSlot& slot) noexcept
+// The channels of a slot that ran in the block: the active one, and the outgoing one when
+// the block began inside a crossfade (a crossfade cannot start in a block that began without one).
+void clearIfBroken (MicSlot& slot, bool wasFading) noexcept
 {
-    for (auto& m : slot.micChannels)
-        if (! isSane (m))
+    for (int n = 0; n < 2; ++n)
+    {
+        MicChannel& m = slot.micChannels[n];
+        if ((n == slot.active || wasFading) && ! isSane (m))
             m.reset();
+    }
 }
 } // namespace
 
@@ -243,6 +252,25 @@ struct Block
     float blendStep, delayStep;
 };
 
+// Where the delay line is read for write index w and a delay of d samples.
+struct DelayTap
+{
+    int i0, i1;
+    float frac;
+};
+
+DelayTap tapAt (int w, float d) noexcept
+{
+    constexpr int size = VoiceEngine::delayLineSize;
+    // d stays within 0..1020, so rp is finite and non-negative; the index is still bounded.
+    float rp = static_cast<float> (w) - d;
+    if (rp < 0.0f)
+        rp += static_cast<float> (size);
+    int i0 = static_cast<int> (rp);
+    i0 = i0 < 0 ? 0 : (i0 > size - 1 ? size - 1 : i0);
+    return { i0, (i0 + 1) & (size - 1), rp - static_cast<float> (i0) };
+}
+
 // A section or a slot over one frame of nCh audio channels: both at once when there are two.
 template <int nCh>
 void runFrame (Biquad& f, float (&x)[nCh]) noexcept
@@ -276,14 +304,7 @@ void runBlock (Block& k) noexcept
 
     for (int i = 0; i < k.numSamples; ++i)
     {
-        // d stays within 0..1020, so rp is finite and non-negative; the index is still bounded.
-        float rp = static_cast<float> (w) - d;
-        if (rp < 0.0f)
-            rp += static_cast<float> (size);
-        int i0 = static_cast<int> (rp);
-        i0 = i0 < 0 ? 0 : (i0 > size - 1 ? size - 1 : i0);
-        const float frac = rp - static_cast<float> (i0);
-        const int i1 = (i0 + 1) & (size - 1);
+        const auto [i0, i1, frac] = tapAt (w, d);
 
         float gained[nCh];
         for (int c = 0; c < nCh; ++c)
@@ -347,6 +368,109 @@ void runBlock (Block& k) noexcept
     k.d = d;
 }
 
+#if defined(__SSE2__)
+// Mic B into its delay line and out at the delayed position, with its polarity; then the
+// blend with mic A. Frame by frame, since the delay and the blend glide along the block.
+void delayAndBlend (Block& k, const chunk::Chunk& a, const chunk::Chunk& b, chunk::Chunk& y, int len, bool needA, bool needB) noexcept
+{
+    int w = k.w;
+    float blend = k.b, delay = k.d;
+    for (int i = 0; i < len; ++i)
+    {
+        const auto [i0, i1, frac] = tapAt (w, delay);
+        for (int c = 0; c < 2; ++c)
+        {
+            float* line = k.lines[c];
+            float bd = 0.0f;
+            if (needB)
+            {
+                line[w] = b.v[i][c];
+                bd = line[i1] * frac + line[i0] * (1.0f - frac);
+                if (k.invertB)
+                    bd = -bd;
+            }
+            else
+            {
+                line[w] = 0.0f;
+            }
+            const float av = needA ? a.v[i][c] : 0.0f;
+            y.v[i][c] = av * (1.0f - blend) + bd * blend;
+        }
+        w = (w + 1) & (VoiceEngine::delayLineSize - 1);
+        blend += k.blendStep;
+        delay += k.delayStep;
+    }
+    k.w = w;
+    k.b = blend;
+    k.d = delay;
+}
+
+// The block, chunk by chunk and stage by stage, for two audio channels while neither
+// microphone in use is crossfading: every stage runs over the whole chunk before the next
+// one starts, with its state held in locals. The same arithmetic per sample as runBlock.
+void runChunked (Block& k, bool needA, bool needB, bool lowCutOn) noexcept
+{
+    using namespace chunk;
+
+    // The work fixed for the block: coefficients broadcast, curves and switches fetched.
+    Sections source, micA, micB, lowCut;
+    for (int n = 0; n < k.sourceCount; ++n)
+        source.add (k.sourceFilters[n]);
+    MicTail tailA, tailB;
+    auto prepareMic = [] (MicSlot& slot, Sections& sections, MicTail& tail)
+    {
+        MicChannel& m = slot.micChannels[slot.active];
+        for (int n = 0; n < m.bandCount; ++n)
+            sections.add (m.bandFilters[n]);
+        sections.add (m.proximityShelf);
+        sections.add (m.offAxisShelf);
+        tail.begin (m);
+    };
+    if (needA)
+        prepareMic (k.slotA, micA, tailA);
+    if (needB)
+        prepareMic (k.slotB, micB, tailB);
+    if (lowCutOn)
+    {
+        lowCut.add (k.lowCut[0]);
+        lowCut.add (k.lowCut[1]);
+    }
+
+    Chunk dry, s, a, b, y;
+    for (int start = 0; start < k.numSamples; start += frames)
+    {
+        const int len = std::min (frames, k.numSamples - start);
+
+        for (int i = 0; i < len; ++i) // input gain
+            for (int c = 0; c < 2; ++c)
+                dry.v[i][c] = k.channels[c][start + i] * k.inGain;
+
+        s = dry;
+        runSections (source, s, len); // source correction
+
+        a = s;
+        b = s;
+        runSections (micA, a, micB, b, len); // the microphones' filters
+        runTails (needA ? &tailA : nullptr, a, needB ? &tailB : nullptr, b, len); // level, saturation, self-noise
+
+        delayAndBlend (k, a, b, y, len, needA, needB);
+        runSections (lowCut, y, len);
+
+        const float dryMix = 1.0f - k.mix; // dry/wet mix, output gain
+        for (int i = 0; i < len; ++i)
+            for (int c = 0; c < 2; ++c)
+                k.channels[c][start + i] = (y.v[i][c] * k.mix + dryMix * dry.v[i][c]) * k.outGain;
+    }
+
+    for (const Sections* sections : { &source, &micA, &micB, &lowCut })
+        sections->storeState();
+    if (needA)
+        tailA.end();
+    if (needB)
+        tailB.end();
+}
+#endif
+
 using Runner = void (*) (Block&) noexcept;
 
 template <int nCh>
@@ -385,24 +509,35 @@ void VoiceEngine::process (float* const* channels, int numChannels, int numSampl
               (blendTarget - blendCurrent) / static_cast<float> (numSamples),
               (delayTarget - delayCurrent) / static_cast<float> (numSamples) };
 
-    const int choice = (needA ? 4 : 0) | (needB ? 2 : 0) | (lowCutOn ? 1 : 0);
-    (nCh == 2 ? runners<2> : runners<1>)[choice](k);
+    const bool fadingA = slotA.fade < 1.0f;
+    const bool fadingB = slotB.fade < 1.0f;
+    [[maybe_unused]] const bool chunkedBlock = chunked && nCh == 2 && ! (needA && fadingA) && ! (needB && fadingB);
+#if defined(__SSE2__)
+    if (chunkedBlock)
+        runChunked (k, needA, needB, lowCutOn);
+    else
+#endif
+    {
+        const int choice = (needA ? 4 : 0) | (needB ? 2 : 0) | (lowCutOn ? 1 : 0);
+        (nCh == 2 ? runners<2> : runners<1>)[choice](k);
+    }
 
     const int firstWrite = writeIndex;
     writeIndex = k.w;
     blendCurrent = blendTarget;
     delayCurrent = delayTarget;
 
-    clearBrokenState (needA, needB, nCh, firstWrite, numSamples);
+    clearBrokenState (needA, needB, fadingA, fadingB, nCh, firstWrite, numSamples);
 }
 
-void VoiceEngine::clearBrokenState (bool checkA, bool checkB, int nCh, int firstWrite, int numSamples) noexcept
+void VoiceEngine::clearBrokenState (bool checkA, bool checkB, bool fadingA, bool fadingB, int nCh, int firstWrite,
+                                    int numSamples) noexcept
 {
     // Non-finite or absurdly large input must not stay in the filters or the delay lines.
     if (checkA)
-        clearIfBroken (slotA);
+        clearIfBroken (slotA, fadingA);
     if (checkB)
-        clearIfBroken (slotB);
+        clearIfBroken (slotB, fadingB);
 
     bool ok = true;
     for (int k = 0; k < sourceFilterCount; ++k)

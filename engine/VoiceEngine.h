@@ -54,6 +54,10 @@ public:
     // Processes one control block in place. Needs prepare() first; does nothing before it.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
+    // Off runs every block frame by frame, as blocks with a crossfade or one audio channel
+    // always are; for comparisons and benchmarks. On by default.
+    void setChunkedProcessing (bool on) noexcept { chunked = on; }
+
     // Magnitude in dB of mic A (0), mic B with delay and polarity (1) or the blend (other).
     double responseDb (int which, double frequencyHz) const noexcept;
 
@@ -80,7 +84,7 @@ public:
 
 private:
     void updateSource() noexcept;
-    void clearBrokenState (bool checkA, bool checkB, int nCh, int firstWrite, int numSamples) noexcept;
+    void clearBrokenState (bool checkA, bool checkB, bool fadingA, bool fadingB, int nCh, int firstWrite, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
     std::int32_t channelCount = 2;
@@ -102,6 +106,7 @@ private:
     float inGain = 1.0f;
     float outGain = 1.0f;
     float mix = 1.0f;
+    bool chunked = true;
 };
 
 } // namespace tvn

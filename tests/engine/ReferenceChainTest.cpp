@@ -1,9 +1,11 @@
 // The whole chain written out plainly, one audio channel and one sample at a time, with the
-// filter sections of tvn::Biquad as its only shared part. The engine, with its pair paths,
-// block specialisations and cached saturation curve, must give the same bits.
+// filter sections of tvn::Biquad and tvn::tanh1 (equal to glibc's tanhf, see TanhTest) as its
+// only shared parts. The engine, with its chunked and pair paths, block specialisations and
+// cached saturation curve, must give the same bits.
 
 #include "ReferenceNoise.h"
 
+#include "Tanh.h"
 #include "VoiceEngine.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +76,8 @@ struct RefChannel
         {
             const float bias = satKind == 2 ? 0.45f * drive : 0.08f * drive;
             const float k = 1.0f + 3.0f * drive;
-            const float t0 = std::tanh (bias);
-            const float y = (std::tanh (k * x + bias) - t0) * (1.0f / ((1.0f - t0 * t0) * k));
+            const float t0 = tvn::tanh1 (bias);
+            const float y = (tvn::tanh1 (k * x + bias) - t0) * (1.0f / ((1.0f - t0 * t0) * k));
             const float out = 0.9995f * dcOut[ch] + (y - dcIn[ch]);
             dcIn[ch] = y;
             dcOut[ch] = out;
