@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using tvtest::utf8;
 
@@ -33,14 +34,36 @@ struct DirtyRecorder : public juce::CachedComponentImage
 class EditorWindow : public ::testing::Test
 {
 protected:
-    // Settings go to a folder of this test binary's own, never the user's.
+    // Settings go to a folder of this suite's own, never the user's; the variables are
+    // put back afterwards for the other suites of the binary.
     static void SetUpTestSuite()
     {
-        static const auto root = juce::File::createTempFile ("tv-editor-window");
-        root.createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        for (auto* variable : { "XDG_CONFIG_HOME", "HOME" })
+            saved().push_back ({ variable, std::getenv (variable) != nullptr, juce::String (std::getenv (variable)) });
+
+        root() = juce::File::createTempFile ("tv-editor-window");
+        root().createDirectory();
+        ::setenv ("XDG_CONFIG_HOME", root().getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("HOME", root().getChildFile ("home").getFullPathName().toRawUTF8(), 1);
     }
+
+    static void TearDownTestSuite()
+    {
+        for (const auto& v : saved())
+        {
+            if (v.wasSet)
+                ::setenv (v.name, v.value.toRawUTF8(), 1);
+            else
+                ::unsetenv (v.name);
+        }
+
+        saved().clear();
+        root().deleteRecursively();
+    }
+
+    struct SavedVariable { const char* name; bool wasSet; juce::String value; };
+    static std::vector<SavedVariable>& saved() { static std::vector<SavedVariable> v; return v; }
+    static juce::File& root() { static juce::File f; return f; }
 
     static juce::File record()
     {
