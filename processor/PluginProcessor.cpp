@@ -412,6 +412,20 @@ void TarvolinVoiceProcessor::setStateInformation (const void* data, int sizeInBy
 
     currentProgram = SavedState::programOf (tree);
     apvts.replaceState (tree);
+
+    // The tree only sets a parameter whose value it changes, so one the host had set to a
+    // value that reads the same (a switch at 0.3 is off) would keep it. Each parameter
+    // takes its restored value exactly, and the host hears of it.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto restored = ranged->convertTo0to1 (apvts.getRawParameterValue (ranged->paramID)->load());
+
+            if (ranged->getValue() != restored)
+                ranged->setValueNotifyingHost (restored);
+        }
+    }
 }
 
 bool TarvolinVoiceProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
