@@ -418,13 +418,16 @@ void TarvolinVoiceProcessor::setStateInformation (const void* data, int sizeInBy
     // takes its restored value exactly, and the host hears of it.
     for (auto* parameter : getParameters())
     {
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-        {
-            const auto restored = ranged->convertTo0to1 (apvts.getRawParameterValue (ranged->paramID)->load());
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto* value = ranged != nullptr ? apvts.getRawParameterValue (ranged->paramID) : nullptr;
 
-            if (ranged->getValue() != restored)
-                ranged->setValueNotifyingHost (restored);
-        }
+        if (value == nullptr)
+            continue;
+
+        const auto restored = ranged->convertTo0to1 (value->load());
+
+        if (ranged->getValue() != restored)
+            ranged->setValueNotifyingHost (restored);
     }
 }
 
