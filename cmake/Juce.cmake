@@ -1,6 +1,19 @@
-# JUCE from the system package, compiled once into tv_juce, which the plug-in and
-# every test executable link.
-find_package(JUCE CONFIG REQUIRED)
+# JUCE, compiled once into tv_juce, which the plug-in and every test executable link.
+# By default an installed JUCE found by find_package: Debian's package, or the install
+# prefix that CMAKE_PREFIX_PATH names first. TV_JUCE_DIR names a JUCE source checkout
+# instead, which is added as a subdirectory.
+set(TV_JUCE_DIR "" CACHE PATH "JUCE source checkout to build with; empty for an installed JUCE")
+
+if(TV_JUCE_DIR)
+    if(NOT EXISTS ${TV_JUCE_DIR}/CMakeLists.txt)
+        message(FATAL_ERROR "TV_JUCE_DIR (${TV_JUCE_DIR}) is not a JUCE source checkout")
+    endif()
+    add_subdirectory(${TV_JUCE_DIR} ${CMAKE_BINARY_DIR}/JUCE)
+    message(STATUS "JUCE: checkout in ${TV_JUCE_DIR}")
+else()
+    find_package(JUCE CONFIG REQUIRED)
+    message(STATUS "JUCE: ${JUCE_VERSION} from ${JUCE_DIR}")
+endif()
 
 set(TV_JUCE_DEFINITIONS
     JUCE_USE_FLAC=0
@@ -22,7 +35,8 @@ function(tv_juce_library name)
             juce::juce_audio_utils
             juce::juce_audio_processors
             juce::juce_gui_extra
-            juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+            # Debian's JUCE takes libpng, libjpeg and zlib from the system; JUCE's own builds them in.
+            $<TARGET_NAME_IF_EXISTS:juce::pkgconfig_JUCE_IMG_LINUX_DEPS>
         PUBLIC
             juce::juce_recommended_config_flags)
     target_compile_definitions(${name} PUBLIC ${TV_JUCE_DEFINITIONS} ${J_DEFINITIONS})

@@ -45,3 +45,31 @@ juce_add_plugin(TarvolinVoice
     AU_MAIN_TYPE kAudioUnitType_Effect)
 
 target_link_libraries(TarvolinVoice PRIVATE tv_voice tv_juce)
+
+# JUCE 8's juce_add_plugin links the plug-in client module into the shared code, and with
+# it the sources of every module the client needs, which tv_juce has compiled already.
+# The shared code takes the client's include path and definitions from a stand-in without
+# sources instead; the format wrappers still compile their own sources. JUCE 7 links only the
+# client's utilities, which tv_juce lacks, and is left as it is.
+get_target_property(tv_shared_code_links TarvolinVoice LINK_LIBRARIES)
+
+if(juce::juce_audio_plugin_client IN_LIST tv_shared_code_links)
+    add_library(tv_plugin_client INTERFACE)
+    target_include_directories(tv_plugin_client INTERFACE
+        $<TARGET_PROPERTY:juce::juce_audio_plugin_client,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(tv_plugin_client INTERFACE
+        $<TARGET_PROPERTY:juce::juce_audio_plugin_client,INTERFACE_COMPILE_DEFINITIONS>)
+
+    list(TRANSFORM tv_shared_code_links REPLACE "^juce::juce_audio_plugin_client$" tv_plugin_client)
+    set_property(TARGET TarvolinVoice PROPERTY LINK_LIBRARIES ${tv_shared_code_links})
+
+    get_target_property(tv_shared_code_interface TarvolinVoice INTERFACE_LINK_LIBRARIES)
+    list(TRANSFORM tv_shared_code_interface REPLACE "^\\$<LINK_ONLY:juce::juce_audio_plugin_client>$"
+                                                    "$<LINK_ONLY:tv_plugin_client>")
+    set_property(TARGET TarvolinVoice PROPERTY INTERFACE_LINK_LIBRARIES ${tv_shared_code_interface})
+
+    # A library needs a source of its own; the shared code's objects are all in tv_voice and tv_juce.
+    set(tv_shared_code_source ${CMAKE_CURRENT_BINARY_DIR}/TarvolinVoiceSharedCode.cpp)
+    file(CONFIGURE OUTPUT ${tv_shared_code_source} CONTENT "// The plug-in's code is in tv_voice, JUCE in tv_juce.\n")
+    target_sources(TarvolinVoice PRIVATE ${tv_shared_code_source})
+endif()

@@ -412,6 +412,23 @@ void TarvolinVoiceProcessor::setStateInformation (const void* data, int sizeInBy
 
     currentProgram = SavedState::programOf (tree);
     apvts.replaceState (tree);
+
+    // The tree only sets a parameter whose value it changes, so one the host had set to a
+    // value that reads the same (a switch at 0.3 is off) would keep it. Each parameter
+    // takes its restored value exactly, and the host hears of it.
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto* value = ranged != nullptr ? apvts.getRawParameterValue (ranged->paramID) : nullptr;
+
+        if (value == nullptr)
+            continue;
+
+        const auto restored = ranged->convertTo0to1 (value->load());
+
+        if (ranged->getValue() != restored)
+            ranged->setValueNotifyingHost (restored);
+    }
 }
 
 bool TarvolinVoiceProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HostView.h"
 #include "PluginEditor.h"
 #include "Render.h"
 #include "TestProcessor.h"
@@ -15,15 +16,7 @@ const juce::Colour blue (0xFF7FB2E0);
 const juce::Colour orange (0xFFE0895E);
 const float pi = juce::MathConstants<float>::pi;
 
-// Counts what a host would see of parameter changes.
-struct HostView : public juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-    int changes = 0, begins = 0, ends = 0;
-};
+using tvtest::HostView;
 
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos, int clicks)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HostView.h"
 #include "PlainProcessor.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -19,15 +20,7 @@ const juce::Colour gold (0xFFD9B46C);
 const juce::Colour blue (0xFF7FB2E0);
 const juce::Colour orange (0xFFE0895E);
 
-// Counts what a host would see of parameter changes.
-struct HostView : public juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-    int changes = 0, begins = 0, ends = 0;
-};
+using tvtest::HostView;
 
 // Model parameters that reach outside the catalogue, as a host's state might.
 juce::AudioProcessorValueTreeState::ParameterLayout wideLayout()

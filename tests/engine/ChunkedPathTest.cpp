@@ -3,6 +3,7 @@
 // must give the same bits, with any block length and whatever the input holds.
 
 #include "Tanh.h"
+#include "FlushToZero.h"
 #include "VoiceEngine.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -68,28 +65,7 @@ tvn::VoiceParams moving (int block)
     return p;
 }
 
-class FlushToZero
-{
-public:
-    explicit FlushToZero (bool on)
-    {
-#if defined(__SSE__)
-        saved = _mm_getcsr();
-        _mm_setcsr (on ? (saved | 0x8040u) : (saved & ~0x8040u));
-#else
-        (void) on;
-#endif
-    }
-    ~FlushToZero()
-    {
-#if defined(__SSE__)
-        _mm_setcsr (saved);
-#endif
-    }
-
-private:
-    unsigned saved = 0;
-};
+using tvtest::FlushToZero;
 
 // Allows or forbids the AVX2 kernels while it lives.
 struct Avx2Kernels

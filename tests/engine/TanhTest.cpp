@@ -2,6 +2,7 @@
 // saturation used std::tanh; glibc's results are the ones to keep, bit for bit.
 
 #include "Tanh.h"
+#include "FlushToZero.h"
 
 #include <gtest/gtest.h>
 
@@ -33,29 +34,7 @@ float fromBits (std::uint32_t u)
     return x;
 }
 
-// Flush-to-zero and denormals-are-zero, as the processor sets them around every block.
-class FlushToZero
-{
-public:
-    explicit FlushToZero (bool on)
-    {
-#if defined(__SSE__)
-        saved = _mm_getcsr();
-        _mm_setcsr (on ? (saved | 0x8040u) : (saved & ~0x8040u));
-#else
-        (void) on;
-#endif
-    }
-    ~FlushToZero()
-    {
-#if defined(__SSE__)
-        _mm_setcsr (saved);
-#endif
-    }
-
-private:
-    unsigned saved = 0;
-};
+using tvtest::FlushToZero;
 
 // The inputs from..to-1 (as bit patterns, stepping by step) that tanh1, tanh4 and tanh8
 // answer differently from one another or, on glibc, from std::tanh.

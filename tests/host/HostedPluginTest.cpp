@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -187,11 +188,17 @@ double relativeChange (const juce::AudioBuffer<float>& in, const juce::AudioBuff
 TEST_F (HostedPlugin, IdentityIsAnEffectWithoutMidiLatencyOrTail)
 {
     EXPECT_FALSE (description().isInstrument);
-    EXPECT_EQ (description().numInputChannels, 2);
-    EXPECT_EQ (description().numOutputChannels, 2);
 
+    // The channels come from the instance's buses: a scan may describe the bundle from its
+    // moduleinfo.json, which names no channels (JUCE 8 writes one).
     auto p = load();
     ASSERT_NE (p, nullptr);
+    ASSERT_EQ (p->getBusCount (true), 1);
+    ASSERT_EQ (p->getBusCount (false), 1);
+    EXPECT_EQ (p->getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (p->getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (p->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
     EXPECT_EQ (p->getName(), "Tarvolin Voice");
     EXPECT_FALSE (p->acceptsMidi());
     EXPECT_FALSE (p->producesMidi());
@@ -539,6 +546,112 @@ TEST_F (HostedPlugin, RestoredStateKeepsItsValuesAndAppliesNoPreset)
         restored->releaseResources();
         restored->prepareToPlay (48000.0, 256);
         EXPECT_TRUE (identical (run (*restored, input, 256), expectedAudio));
+    }
+}
+
+// The plug-in's choices and switches: parameter index and number of values.
+const std::pair<int, int> discreteParameters[] { { 0, 10 }, { 4, 10 }, { 10, 2 }, { 11, 12 }, { 13, 2 } };
+
+// A normalised value that a choice or switch reads as the same value as k / (n - 1)
+// (a switch at 0.43 is off), a fraction u in [0, 1) of the way across that reading.
+float sameReading (float normalised, int numValues, float u)
+{
+    const auto halfWidth = 0.4f / (float) (numValues - 1);
+    const auto value = juce::jlimit (0.0f, 1.0f, normalised + (2.0f * u - 1.0f) * halfWidth);
+    return value != normalised ? value : (normalised < 0.5f ? normalised + halfWidth / 2 : normalised - halfWidth / 2);
+}
+
+// The plug-in's own state with every parameter at a random plain value: a choice or
+// switch at one of its values, any other parameter anywhere in its range.
+juce::MemoryBlock randomState (const juce::MemoryBlock& state, std::mt19937& rng)
+{
+    const struct
+    {
+        const char* id;
+        double low, high;
+        bool discrete;
+    } ranges[] {
+        { "micA", 0, 9, true },    { "distA", 2, 30, false }, { "angleA", 0, 90, false }, { "colourA", 0, 1, false },
+        { "micB", 0, 9, true },    { "distB", 2, 30, false }, { "angleB", 0, 90, false }, { "colourB", 0, 1, false },
+        { "blend", 0, 1, false },  { "delayB", 0, 5, false }, { "invertB", 0, 1, true },  { "source", 0, 11, true },
+        { "lowCut", 20, 300, false }, { "noise", 0, 1, true }, { "input", -24, 24, false }, { "output", -24, 24, false },
+        { "mix", 0, 1, false },
+    };
+
+    const HostState host (state);
+    auto plugin = host.plugin();
+    EXPECT_NE (plugin, nullptr);
+
+    if (plugin == nullptr)
+        return state;
+
+    for (const auto& r : ranges)
+    {
+        auto* param = plugin->getChildByAttribute ("id", r.id);
+        EXPECT_NE (param, nullptr) << r.id;
+
+        if (param != nullptr)
+            param->setAttribute ("value", r.discrete ? (double) std::uniform_int_distribution<int> ((int) r.low, (int) r.high) (rng)
+                                                     : std::uniform_real_distribution<double> (r.low, r.high) (rng));
+    }
+
+    return host.with (*plugin);
+}
+
+// As a host restores a project: the state saved, every parameter moved through the host
+// to a random value, the state restored. Each parameter then reads its saved value back
+// through the host, also a choice or switch left at a value that reads the same.
+TEST_F (HostedPlugin, RestoreGivesTheHostEverySavedValueBack)
+{
+    const struct
+    {
+        unsigned int seed;
+        bool movedBeforeSaving; // otherwise a new instance's state is saved
+        bool discreteReadTheSame; // choices and switches moved within their saved reading
+    } cases[] {
+        { 1, false, true },  { 2, false, true },  { 3, true, true },   { 4, true, true },
+        { 5, false, false }, { 6, false, false }, { 7, true, false },  { 8, true, false },
+        { 9, false, true },  { 10, true, true },  { 11, true, false }, { 12, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("seed " + std::to_string (c.seed));
+        std::mt19937 rng (c.seed);
+        std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
+
+        auto p = load();
+        ASSERT_NE (p, nullptr);
+        p->prepareToPlay (48000.0, 512);
+
+        if (c.movedBeforeSaving)
+        {
+            const auto moved = randomState (saveState (*p), rng);
+            p->setStateInformation (moved.getData(), (int) moved.getSize());
+            settle (*p);
+        }
+
+        std::vector<float> saved;
+        for (int i = 0; i < numOwnParameters; ++i)
+            saved.push_back (parameter (*p, i).getValue());
+        const auto state = saveState (*p);
+        const auto savedPlain = savedValues (*p);
+
+        for (int i = 0; i < numOwnParameters; ++i)
+            parameter (*p, i).setValueNotifyingHost (uniform (rng));
+
+        if (c.discreteReadTheSame)
+            for (const auto& [index, numValues] : discreteParameters)
+                parameter (*p, index).setValueNotifyingHost (sameReading (saved[(size_t) index], numValues, uniform (rng)));
+
+        settle (*p);
+        p->setStateInformation (state.getData(), (int) state.getSize());
+        settle (*p);
+
+        for (int i = 0; i < numOwnParameters; ++i)
+            EXPECT_EQ (parameter (*p, i).getValue(), saved[(size_t) i]) << parameterCases[(size_t) i].name;
+
+        EXPECT_EQ (savedValues (*p), savedPlain);
     }
 }
 } // namespace

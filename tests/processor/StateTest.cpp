@@ -15,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -109,6 +110,15 @@ struct StateFixture : ::testing::Test
     }
 };
 
+// The normalised values the processor announces to the host, in order.
+struct Announcements : juce::AudioProcessorListener
+{
+    std::vector<std::pair<int, float>> values;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values.emplace_back (index, value); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
 bool finiteAndInRange (TarvolinVoiceProcessor& processor)
 {
     for (const char* id : testparams::ids)
@@ -140,6 +150,52 @@ TEST (State, RoundTripIntoNewInstanceRestoresValuesAndProgramWithoutAPreset)
 
     // Saving the copy again gives the same bytes.
     EXPECT_EQ (save (copy), bytes);
+}
+
+// A host can leave a switch at a value that reads the same as the restored one (0.3 is
+// off, 0.7 on). After the restore it holds the restored value itself, and the host is
+// told; a block that is ignored leaves it alone.
+TEST (State, RestoreGivesSwitchesTheirSavedValueAndTellsTheHost)
+{
+    TarvolinVoiceProcessor processor;
+    setPlain (processor, "noise", 1.0f);
+    const auto bytes = save (processor); // invertB off, noise on
+
+    auto& invertB = *processor.apvts.getParameter ("invertB");
+    auto& noise = *processor.apvts.getParameter ("noise");
+    invertB.setValueNotifyingHost (0.3f);
+    noise.setValueNotifyingHost (0.7f);
+    ASSERT_EQ (raw (processor, "invertB"), 0.0f);
+    ASSERT_EQ (raw (processor, "noise"), 1.0f);
+    ASSERT_EQ (invertB.getValue(), 0.3f);
+
+    Announcements host;
+    processor.addListener (&host);
+
+    restore (processor, block ("hello"));
+    EXPECT_EQ (invertB.getValue(), 0.3f);
+    EXPECT_EQ (noise.getValue(), 0.7f);
+    EXPECT_TRUE (host.values.empty());
+
+    restore (processor, bytes);
+    EXPECT_EQ (invertB.getValue(), 0.0f);
+    EXPECT_EQ (noise.getValue(), 1.0f);
+    const std::vector<std::pair<int, float>> expected { { invertB.getParameterIndex(), 0.0f },
+                                                        { noise.getParameterIndex(), 1.0f } };
+    EXPECT_EQ (host.values, expected);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    // Every parameter now reads what a new instance reads from the same block, and
+    // restoring it again announces nothing.
+    TarvolinVoiceProcessor fresh;
+    restore (fresh, bytes);
+    for (const char* id : testparams::ids)
+        EXPECT_EQ (processor.apvts.getParameter (id)->getValue(), fresh.apvts.getParameter (id)->getValue()) << id;
+
+    host.values.clear();
+    restore (processor, bytes);
+    EXPECT_TRUE (host.values.empty());
+    processor.removeListener (&host);
 }
 
 TEST (State, BlockHasTheFrameworkWrapperAroundOneLineOfXml)
