@@ -7,6 +7,7 @@
 #include "Render.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -113,7 +114,8 @@ void expectAccent (MicPanel& panel, juce::Colour accent)
     const auto image = tvtest::render (panel, 1.0f, Palette::bgTop);
     EXPECT_EQ (countNear (image, barArea, accent, 3), barArea.getWidth() * barArea.getHeight());
     EXPECT_GT (countNear (image, titleArea, accent), 25);
-    EXPECT_GT (countNear (image, panel.infoLabel.getBounds(), accent), 100);
+    // Glyph edges are blended with the panel; count the pixels mostly covered by text.
+    EXPECT_GT (countNear (image, panel.infoLabel.getBounds(), accent, 40), 100);
     EXPECT_GT (countNear (image, arrowArea (panel), accent, 3), 6);
 
     for (auto other : { gold, blue, orange })
@@ -520,9 +522,14 @@ TEST_F (PanelFixture, DestroyedWhileItsParametersMove)
         juce::Random random (7);
         const char* ids[] = { "micA", "distA", "angleA", "colourA", "micB" };
 
+        // At a host's pace: a flood would only fill the message queue.
         while (! stop.load())
+        {
             for (auto* id : ids)
                 plugin.apvts.getParameter (id)->setValueNotifyingHost (random.nextFloat());
+
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
     });
 
     for (int i = 0; i < 150; ++i)

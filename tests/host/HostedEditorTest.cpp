@@ -67,9 +67,12 @@ class HostedEditor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::String (std::getenv ("DISPLAY")).isEmpty()
+        // They click with real pointer events, so they need a display of their own: other
+        // windows on a shared one could take the clicks.
+        if (juce::String (std::getenv ("TV_PRIVATE_DISPLAY")).isEmpty()
+            || juce::String (std::getenv ("DISPLAY")).isEmpty()
             || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            GTEST_SKIP() << "needs an X display (CTest runs these under xvfb-run)";
+            GTEST_SKIP() << "needs an X display of its own: CTest runs these under xvfb-run with TV_PRIVATE_DISPLAY=1";
 
         tolerateXErrors();
 
