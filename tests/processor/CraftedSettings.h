@@ -19,12 +19,12 @@ struct File
     std::string bytes;
 };
 
-// An accepted record in the framework's compressed binary form.
-inline std::string compressedRecord()
+// The bytes of an accepted record saved by the framework in the given storage format.
+inline std::string acceptedRecord (juce::PropertiesFile::StorageFormat format)
 {
-    const auto file = testenv::newScratchFolder().getChildFile ("compressed.settings");
+    const auto file = testenv::newScratchFolder().getChildFile ("record.settings");
     juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
+    options.storageFormat = format;
     {
         juce::PropertiesFile properties (file, options);
         properties.setValue ("termsVersion", "1.0");
@@ -33,6 +33,12 @@ inline std::string compressedRecord()
     juce::MemoryBlock data;
     EXPECT_TRUE (file.loadFileAsData (data));
     return std::string (static_cast<const char*> (data.getData()), data.getSize());
+}
+
+// An accepted record in the framework's compressed binary form.
+inline std::string compressedRecord()
+{
+    return acceptedRecord (juce::PropertiesFile::storeAsCompressedBinary);
 }
 
 inline std::vector<File> refusedFiles()

@@ -165,17 +165,9 @@ TEST_F (ConsentRecord, RecordsTheParserCanReadAreStillRead)
         EXPECT_TRUE (Terms::isAccepted()) << bytes;
     }
 
-    ASSERT_TRUE (record.deleteFile());
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsBinary;
-    {
-        juce::PropertiesFile file (record, options);
-        file.setValue ("termsVersion", "1.0");
-        ASSERT_TRUE (file.save());
-    }
-    juce::MemoryBlock saved;
-    ASSERT_TRUE (record.loadFileAsData (saved));
-    ASSERT_EQ (std::string (static_cast<const char*> (saved.getData()), 4), "PROP");
+    const auto binary = crafted::acceptedRecord (juce::PropertiesFile::storeAsBinary);
+    ASSERT_EQ (binary.substr (0, 4), "PROP");
+    ASSERT_TRUE (record.replaceWithData (binary.data(), binary.size()));
     EXPECT_TRUE (Terms::isAccepted());
 }
 
