@@ -905,6 +905,8 @@ void TarvolinVoiceEditor::timerCallback()
         presetBox.setSelectedItemIndex (program, juce::dontSendNotification);
     }
 
+    focusTerms();
+
     if (termsOverlay != nullptr || processorRef.termsAccepted.load())
         return;
 
@@ -925,19 +927,76 @@ void TarvolinVoiceEditor::showTerms (bool viewOnly)
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TarvolinVoiceEditor> (this)]
         {
             if (safe != nullptr)
-            {
-                safe->termsOverlay.reset();
-                safe->repaint();
-            }
+                safe->closeTerms();
         });
     }, viewOnly);
 
+    if (termsOverlay == nullptr)
+    {
+        auto* focused = getCurrentlyFocusedComponent();
+        focusBeforeTerms = isParentOf (focused) ? focused : nullptr;
+    }
+
     std::swap (termsOverlay, overlay);
+
+    // Left focused, a removed overlay would hand the focus on to a control beneath.
+    if (overlay != nullptr)
+        overlay->giveAwayKeyboardFocus();
+
     overlay.reset();
 
     addAndMakeVisible (*termsOverlay);
     termsOverlay->sendLookAndFeelChange();
     termsOverlay->setBounds (getLocalBounds());
+
+    takeKeyboardForTerms = true;
+    focusTerms();
+}
+
+// Moves the keyboard focus into the open overlay once it is on screen. The first time it
+// takes the keyboard for the window, as a dialog that opens does. Afterwards it only
+// picks the focus up where the window has the keyboard and no control holds it (the
+// window system gave the window the keyboard, or its first try came too early), so it
+// takes nothing from another window or from the app's own controls.
+void TarvolinVoiceEditor::focusTerms()
+{
+    if (termsOverlay == nullptr || ! termsOverlay->isShowing() || termsOverlay->hasKeyboardFocus (true))
+        return;
+
+    auto* focused = getCurrentlyFocusedComponent();
+    const bool noControlFocused = focused == nullptr || focused->isParentOf (this);
+
+    if (takeKeyboardForTerms || (noControlFocused && getPeer()->isFocused()))
+        termsOverlay->grabKeyboardFocus();
+
+    takeKeyboardForTerms = false;
+}
+
+// Focus that comes into the window from outside while an overlay is shown (Tab from the
+// host's or the app's own controls, the window getting the keyboard back) goes into the
+// overlay, never to a control beneath it.
+void TarvolinVoiceEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (termsOverlay != nullptr && termsOverlay->isShowing() && hasKeyboardFocus (true)
+        && ! termsOverlay->hasKeyboardFocus (true))
+        termsOverlay->grabKeyboardFocus();
+}
+
+void TarvolinVoiceEditor::closeTerms()
+{
+    if (termsOverlay == nullptr)
+        return;
+
+    const bool hadFocus = termsOverlay->hasKeyboardFocus (true);
+    termsOverlay->giveAwayKeyboardFocus();
+    termsOverlay.reset();
+    takeKeyboardForTerms = false;
+    repaint();
+
+    if (hadFocus && focusBeforeTerms != nullptr && focusBeforeTerms->isShowing() && focusBeforeTerms->isEnabled())
+        focusBeforeTerms->grabKeyboardFocus();
+
+    focusBeforeTerms = nullptr;
 }
 
 void TarvolinVoiceEditor::presetChosen()

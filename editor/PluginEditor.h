@@ -163,6 +163,9 @@ public:
     // Every 33 ms: panels, plot, meters, program and consent.
     void timerCallback() override;
 
+    // Keeps the keyboard focus out of the controls beneath an open overlay.
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
+
     // Opens the terms overlay over the whole window; replaces one already open.
     void showTerms (bool viewOnly);
 
@@ -203,10 +206,17 @@ private:
     void showAbout();
     void paintBackground (juce::Graphics& g) const;
     void applyPanelAlpha (MicPanel& panel, float alpha);
+    void focusTerms();
+    void closeTerms();
 
     juce::Image background;       // the static picture behind the children
     float backgroundScale = 0.0f; // physical pixels per point it was drawn at
     bool cacheBackground = true;
+
+    // The keyboard focus goes into an overlay once it is on screen (the framework cannot
+    // give it before), and back to where it was before the overlay when the overlay goes.
+    bool takeKeyboardForTerms = false;
+    juce::Component::SafePointer<juce::Component> focusBeforeTerms;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvolinVoiceEditor)
 };

@@ -402,6 +402,15 @@ TermsOverlay::TermsOverlay (std::function<void()> done, bool isViewOnly)
         addAndMakeVisible (acceptButton);
     }
 
+    // Tab and Shift+Tab go round the overlay's own controls in reading order, the tick box
+    // before the accept button, and never on to the controls beneath.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    languageBox.setExplicitFocusOrder (1);
+    termsText.setExplicitFocusOrder (2);
+    agreeToggle.setExplicitFocusOrder (3);
+    acceptButton.setExplicitFocusOrder (4);
+    closeButton.setExplicitFocusOrder (3);
+
     languageBox.setSelectedItemIndex (Terms::languageIndex (Terms::preferredLanguage()), juce::sendNotificationSync);
     acceptButton.setEnabled (agreeToggle.getToggleState());
 }

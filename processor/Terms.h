@@ -33,7 +33,8 @@ int languageIndex (const juce::String& language);
 } // namespace Terms
 
 // The terms of use over the whole editor: in consent mode a tick box and an accept
-// button that writes the consent record; in view-only mode a close button.
+// button that writes the consent record; in view-only mode a close button. It holds the
+// keyboard focus among its own controls: Tab never leaves it for a control beneath.
 class TermsOverlay : public juce::Component
 {
 public:

@@ -399,6 +399,77 @@ TEST_F (EditorWindow, DestroyedBeforeThePostedRemovalRuns)
     EXPECT_FALSE (p.termsAccepted.load());
 }
 
+namespace
+{
+// Where Tab (forwards) or Shift+Tab takes the keyboard focus from a control, as the
+// framework moves it: the next control in the focus order of the control's container,
+// and round to the other end after the last.
+juce::Component* tabFrom (juce::Component& control, bool forwards)
+{
+    auto traverser = control.createKeyboardFocusTraverser();
+
+    if (auto* next = forwards ? traverser->getNextComponent (&control) : traverser->getPreviousComponent (&control))
+        return next;
+
+    const auto all = traverser->getAllComponents (control.findKeyboardFocusContainer());
+    return all.empty() ? nullptr : (forwards ? all.front() : all.back());
+}
+} // namespace
+
+// Tab and Shift+Tab go round the overlay's own controls in reading order, from each of
+// them, in both modes, and never on to the controls beneath.
+TEST_F (EditorWindow, TabGoesRoundTheOverlaysOwnControls)
+{
+    setRecord (false);
+    TarvolinVoiceProcessor p;
+    TarvolinVoiceEditor editor (p);
+    ASSERT_NE (editor.termsOverlay, nullptr);
+
+    const auto walk = [&] (const std::vector<juce::Component*>& order)
+    {
+        const auto n = order.size();
+
+        for (size_t start = 0; start < n; ++start)
+            for (const bool forwards : { true, false })
+            {
+                SCOPED_TRACE (juce::String (forwards ? "Tab" : "Shift+Tab") + " from control " + juce::String ((int) start));
+                auto* at = order[start];
+
+                for (size_t step = 1; step <= 2 * n; ++step)
+                {
+                    at = tabFrom (*at, forwards);
+                    ASSERT_NE (at, nullptr);
+                    ASSERT_TRUE (editor.termsOverlay->isParentOf (at)) << "left the overlay at step " << step;
+                    EXPECT_EQ (at, order[(forwards ? start + step : start + 2 * n - step) % n]) << "step " << step;
+                }
+            }
+    };
+
+    auto& consent = *editor.termsOverlay;
+    EXPECT_FALSE (consent.viewOnly);
+    {
+        SCOPED_TRACE ("consent, unticked: the accept button is disabled and skipped");
+        walk ({ &consent.languageBox, &consent.termsText, &consent.agreeToggle });
+    }
+
+    consent.agreeToggle.setToggleState (true, juce::sendNotificationSync);
+    {
+        SCOPED_TRACE ("consent, ticked");
+        walk ({ &consent.languageBox, &consent.termsText, &consent.agreeToggle, &consent.acceptButton });
+    }
+
+    editor.showTerms (true);
+    auto& viewOnly = *editor.termsOverlay;
+    EXPECT_TRUE (viewOnly.viewOnly);
+    {
+        SCOPED_TRACE ("view-only");
+        walk ({ &viewOnly.languageBox, &viewOnly.termsText, &viewOnly.closeButton });
+    }
+
+    // Beneath, the editor's own controls still take Tab among themselves.
+    EXPECT_FALSE (editor.termsOverlay->isParentOf (tabFrom (editor.presetBox, true)));
+}
+
 TEST_F (EditorWindow, AboutTextStartsWithNameAndVersion)
 {
     const auto text = TarvolinVoiceEditor::aboutText();

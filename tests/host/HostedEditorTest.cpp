@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace juce
 {
@@ -258,4 +259,63 @@ TEST_F (HostedEditor, ClosesWhileTheOverlayRemovalIsPending)
     // The posted removal now finds no window.
     dispatchFor (300);
     EXPECT_TRUE (consentRecord().existsAsFile());
+}
+
+// The consent overlay holds the keyboard in a host's window too. It takes the focus when
+// it opens; keys pressed under it move only among its own controls and change no
+// parameter and no program; its tick box and accept button work from the keyboard; and
+// once it has gone, no control beneath is left with the focus.
+TEST_F (HostedEditor, KeysStayInsideTheConsentOverlay)
+{
+    if (std::system ("command -v xdotool > /dev/null") != 0)
+        GTEST_SKIP() << "needs xdotool";
+
+    setConsent (false);
+    auto p = load();
+    ASSERT_NE (p, nullptr);
+    auto editor = open (*p);
+    ASSERT_NE (editor, nullptr);
+    dispatchFor (300);
+
+    const auto values = [&]
+    {
+        std::vector<float> v;
+        for (auto* parameter : p->getParameters())
+            v.push_back (parameter->getValue());
+        return v;
+    };
+
+    const auto before = values();
+    const int program = p->getCurrentProgram();
+
+    const auto press = [] (std::initializer_list<const char*> keys)
+    {
+        for (auto* key : keys)
+        {
+            ASSERT_EQ (std::system ((juce::String ("xdotool key ") + key).toRawUTF8()), 0);
+            dispatchFor (150);
+        }
+    };
+
+    // From the language box: round the unticked overlay (language box, text, tick box),
+    // then Shift+Tab back onto the tick box, Return ticks it, and round again to the
+    // accept button, where Return accepts.
+    press ({ "Tab", "Down", "Tab", "Down", "Tab", "Down", "shift+Tab", "Return",
+             "Tab", "Down", "Tab", "shift+Tab", "Return" });
+
+    for (int i = 0; i < 100 && ! consentRecord().existsAsFile(); ++i)
+        dispatchFor (10);
+
+    ASSERT_TRUE (consentRecord().existsAsFile()) << "the keys did not reach the overlay's own controls";
+    EXPECT_EQ (values(), before);
+    EXPECT_EQ (p->getCurrentProgram(), program);
+
+    // The overlay has gone; these keys find no control beneath with the focus.
+    dispatchFor (300);
+    press ({ "Down", "Return", "Tab", "Down", "Up", "Return", "space" });
+    EXPECT_EQ (values(), before);
+    EXPECT_EQ (p->getCurrentProgram(), program);
+
+    editor.reset();
+    dispatchFor (50);
 }
