@@ -10,9 +10,12 @@
  #include <CoreFoundation/CoreFoundation.h>
 #endif
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace
@@ -229,22 +232,27 @@ struct OverlayTexts
     const char* agree;
     const char* accept;
     const char* close;
+    const char* saveFailed; // followed by the settings file's path and the reason
 };
 
 // One row per language: Portuguese, English, Spanish, Italian.
 constexpr OverlayTexts uiStrings[] = {
     { "Termos de Uso",
       "Leia e aceite para usar o Tarvolin Voice. Enquanto isso, o áudio passa sem processamento.",
-      "Li e aceito os Termos de Uso", "Aceitar e continuar", "Fechar" },
+      "Li e aceito os Termos de Uso", "Aceitar e continuar", "Fechar",
+      "Não foi possível salvar o aceite" },
     { "Terms of Use",
       "Read and accept to use Tarvolin Voice. Until then, audio passes through unprocessed.",
-      "I have read and accept the Terms of Use", "Accept and continue", "Close" },
+      "I have read and accept the Terms of Use", "Accept and continue", "Close",
+      "Your acceptance could not be saved" },
     { "Términos de Uso",
       "Lea y acepte para usar Tarvolin Voice. Mientras tanto, el audio pasa sin procesar.",
-      "He leído y acepto los Términos de Uso", "Aceptar y continuar", "Cerrar" },
+      "He leído y acepto los Términos de Uso", "Aceptar y continuar", "Cerrar",
+      "No se pudo guardar la aceptación" },
     { "Termini di Utilizzo",
       "Leggi e accetta per usare Tarvolin Voice. Nel frattempo, l'audio passa senza elaborazione.",
-      "Ho letto e accetto i Termini di Utilizzo", "Accetta e continua", "Chiudi" },
+      "Ho letto e accetto i Termini di Utilizzo", "Accetta e continua", "Chiudi",
+      "Impossibile salvare l'accettazione" },
 };
 
 struct TermsText
@@ -269,9 +277,28 @@ juce::String utf8 (const char* text)
     return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
 }
 
+int languageOf (const TermsOverlay& overlay)
+{
+    return juce::jlimit (0, numLanguages - 1, overlay.languageBox.getSelectedItemIndex());
+}
+
+// "Could not be saved: <path> (<reason>)", in the overlay's language.
+void showSaveFailure (TermsOverlay& overlay)
+{
+    auto text = utf8 (uiStrings[languageOf (overlay)].saveFailed);
+
+    if (overlay.saveFailedPath.isNotEmpty())
+        text << ": " << overlay.saveFailedPath;
+
+    if (overlay.saveFailedReason.isNotEmpty())
+        text << " (" << overlay.saveFailedReason << ")";
+
+    overlay.saveFailedLabel.setText (text, juce::dontSendNotification);
+}
+
 void showLanguage (TermsOverlay& overlay)
 {
-    const auto index = juce::jlimit (0, numLanguages - 1, overlay.languageBox.getSelectedItemIndex());
+    const auto index = languageOf (overlay);
     const auto& texts = uiStrings[index];
 
     overlay.titleLabel.setText (utf8 (texts.title), juce::dontSendNotification);
@@ -285,6 +312,7 @@ void showLanguage (TermsOverlay& overlay)
                                                                        : juce::String(),
                                false);
     overlay.termsText.setCaretPosition (0);
+    showSaveFailure (overlay);
 }
 
 // The settings file holds something that could not be read as our settings.
@@ -305,16 +333,29 @@ void setAsideUnreadableFile()
 // reads it back, and only then renames it over the settings file. The framework's own
 // save also goes through a temporary file, but it renames that file into place after a
 // short write (a full disk), which would leave a cut-off record behind.
-bool writeRecord (juce::PropertiesFile& existing, const juce::String& acceptedAt)
+// Returns nothing when the record was saved, else the system's reason for the failure,
+// empty where it gives none.
+std::optional<juce::String> writeRecord (juce::PropertiesFile& existing, const juce::String& acceptedAt)
 {
     const auto file = existing.getFile();
 
-    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
-        return false;
+    if (file == juce::File())
+        return juce::String();
+
+    if (file.isDirectory())
+        return juce::String (std::strerror (EISDIR));
+
+    if (const auto folder = file.getParentDirectory().createDirectory(); folder.failed())
+        return folder.getErrorMessage();
 
     auto options = settingsOptions();
     options.millisecondsBeforeSaving = -1;
     juce::TemporaryFile temporary (file);
+
+    // The framework's save tells only whether it worked; opening the file here first
+    // tells why a folder refuses it.
+    if (const juce::FileOutputStream probe (temporary.getFile()); probe.failedToOpen())
+        return probe.getStatus().getErrorMessage();
 
     {
         juce::PropertiesFile record (temporary.getFile(), options);
@@ -323,7 +364,7 @@ bool writeRecord (juce::PropertiesFile& existing, const juce::String& acceptedAt
         record.setValue ("termsAcceptedAt", acceptedAt);
 
         if (! record.save())
-            return false;
+            return juce::String();
 
         juce::PropertiesFile written (temporary.getFile(), options);
 
@@ -331,10 +372,13 @@ bool writeRecord (juce::PropertiesFile& existing, const juce::String& acceptedAt
             || written.getAllProperties().size() != record.getAllProperties().size()
             || written.getValue ("termsVersion") != "1.0"
             || written.getValue ("termsAcceptedAt") != acceptedAt)
-            return false;
+            return juce::String();
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::String();
+
+    return std::nullopt;
 }
 
 void acceptTerms (TermsOverlay& overlay)
@@ -342,6 +386,7 @@ void acceptTerms (TermsOverlay& overlay)
     if (! overlay.agreeToggle.getToggleState())
         return;
 
+    std::optional<juce::String> failure;
     {
         auto settings = openSettings();
 
@@ -351,11 +396,22 @@ void acceptTerms (TermsOverlay& overlay)
             settings = openSettings();
         }
 
-        // A failed write is not reported: the editor reads the record back.
-        writeRecord (*settings, Terms::acceptedAtText (juce::Time::getCurrentTime()));
+        failure = writeRecord (*settings, Terms::acceptedAtText (juce::Time::getCurrentTime()));
     }
 
-    if (overlay.onDone != nullptr)
+    // A failed save keeps the overlay as it is, box ticked, and says so; accept tries again.
+    const bool failed = failure.has_value();
+    overlay.saveFailedPath = failed ? settingsFile (settingsOptions()).getFullPathName() : juce::String();
+    overlay.saveFailedReason = failure.value_or (juce::String());
+    showSaveFailure (overlay);
+
+    if (overlay.saveFailedLabel.isVisible() != failed)
+    {
+        overlay.saveFailedLabel.setVisible (failed);
+        overlay.resized();
+    }
+
+    if (! failed && overlay.onDone != nullptr)
         overlay.onDone();
 }
 } // namespace
@@ -392,6 +448,9 @@ TermsOverlay::TermsOverlay (std::function<void()> done, bool isViewOnly)
             onDone();
     };
 
+    saveFailedLabel.setFont (VoiceLookAndFeel::uiFont (12.5f, false));
+    saveFailedLabel.setColour (juce::Label::textColourId, juce::Colour (0xFFE8806E));
+
     if (viewOnly)
     {
         addAndMakeVisible (closeButton);
@@ -400,6 +459,7 @@ TermsOverlay::TermsOverlay (std::function<void()> done, bool isViewOnly)
     {
         addAndMakeVisible (agreeToggle);
         addAndMakeVisible (acceptButton);
+        addChildComponent (saveFailedLabel);
     }
 
     // Tab and Shift+Tab go round the overlay's own controls in reading order, the tick box
@@ -443,6 +503,13 @@ void TermsOverlay::resized()
 
     auto bottom = content.removeFromBottom (40);
     content.removeFromBottom (10);
+
+    if (saveFailedLabel.isVisible())
+    {
+        saveFailedLabel.setBounds (content.removeFromBottom (22));
+        content.removeFromBottom (6);
+    }
+
     termsText.setBounds (content);
 
     if (viewOnly)

@@ -54,6 +54,13 @@ public:
     juce::TextButton acceptButton;
     juce::TextButton closeButton;
 
+    // Consent mode: the line that says the last accept could not be saved, in the current
+    // language, with the settings file's path and the system's reason when it gave one.
+    // Shown until an accept succeeds.
+    juce::Label saveFailedLabel;
+    juce::String saveFailedPath;
+    juce::String saveFailedReason;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TermsOverlay)
 };

@@ -470,6 +470,40 @@ TEST_F (EditorWindow, TabGoesRoundTheOverlaysOwnControls)
     EXPECT_FALSE (editor.termsOverlay->isParentOf (tabFrom (editor.presetBox, true)));
 }
 
+// A save that fails keeps the consent overlay up, ticked, saying why; the editor's
+// handler is not called, no tick replaces the overlay, and audio stays unprocessed until
+// a later accept succeeds.
+TEST_F (EditorWindow, FailedSaveKeepsTheConsentOverlayUntilAnAcceptSucceeds)
+{
+    setRecord (false);
+    ASSERT_TRUE (record().createDirectory()); // a folder where the record belongs
+    TarvolinVoiceProcessor p;
+    TarvolinVoiceEditor editor (p);
+    editor.setVisible (true);
+    ASSERT_NE (editor.termsOverlay, nullptr);
+    auto* overlay = editor.termsOverlay.get();
+
+    overlay->agreeToggle.setToggleState (true, juce::sendNotificationSync);
+    overlay->acceptButton.onClick();
+    dispatchFor (100);
+    editor.timerCallback();
+
+    EXPECT_EQ (editor.termsOverlay.get(), overlay);
+    EXPECT_TRUE (overlay->isVisible());
+    EXPECT_TRUE (overlay->agreeToggle.getToggleState());
+    EXPECT_TRUE (overlay->saveFailedLabel.isVisible());
+    EXPECT_TRUE (overlay->saveFailedLabel.getText().contains (record().getFullPathName()));
+    EXPECT_FALSE (p.termsAccepted.load());
+    EXPECT_TRUE (record().isDirectory());
+
+    ASSERT_TRUE (record().deleteRecursively());
+    overlay->acceptButton.onClick();
+    EXPECT_TRUE (p.termsAccepted.load());
+    ASSERT_TRUE (dispatchUntil ([&] { return editor.termsOverlay == nullptr; }));
+    editor.timerCallback();
+    EXPECT_EQ (editor.termsOverlay, nullptr);
+}
+
 TEST_F (EditorWindow, AboutTextStartsWithNameAndVersion)
 {
     const auto text = TarvolinVoiceEditor::aboutText();

@@ -373,7 +373,7 @@ TEST (TermsTexts, MicrophoneClauseSaysWhatTheAboutBoxSays)
 // The overlay as it covers the editor, for the gallery.
 namespace
 {
-juce::Image renderOverlay (const char* language, bool viewOnly, bool ticked)
+juce::Image renderOverlay (const char* language, bool viewOnly, bool ticked, bool accept = false)
 {
     ScopedLanguage preferred (language);
     VoiceLookAndFeel lnf;
@@ -391,6 +391,9 @@ juce::Image renderOverlay (const char* language, bool viewOnly, bool ticked)
     editor.addAndMakeVisible (overlay);
     overlay.setBounds (editor.getLocalBounds());
     overlay.agreeToggle.setToggleState (ticked, juce::sendNotificationSync);
+
+    if (accept)
+        overlay.acceptButton.onClick();
 
     auto image = tvtest::render (editor, 1.0f, Palette::bgTop);
     editor.removeAllChildren();
@@ -423,4 +426,17 @@ TEST (TermsGallery, ConsentAndViewOnly)
 
         EXPECT_GT (light, 100);
     }
+}
+
+// The line a failed save shows, for looking at: a folder stands where the record belongs.
+TEST (TermsGallery, FailedSave)
+{
+    const auto config = juce::File::createTempFile ("tv-terms-gallery");
+    ASSERT_TRUE (config.getChildFile ("Tarvolin").getChildFile ("Tarvolin Voice.settings").createDirectory());
+    {
+        tvtest::ScopedEnv env ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8());
+        tvtest::saveToGallery (renderOverlay ("pt-BR", false, true, true), "terms-consent-save-failed-pt");
+        tvtest::saveToGallery (renderOverlay ("it-IT", false, true, true), "terms-consent-save-failed-it");
+    }
+    config.deleteRecursively();
 }

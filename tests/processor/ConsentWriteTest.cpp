@@ -1,5 +1,5 @@
 // The consent record as the terms overlay writes it: the keys, the time text, a first
-// use, unreadable files and saves that fail.
+// use, unreadable files, and saves that fail and what the overlay then shows.
 #include <PluginProcessor.h>
 #include <Terms.h>
 
@@ -9,13 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+ #include <linux/capability.h>
+ #include <sys/syscall.h>
+#endif
 
 namespace
 {
@@ -58,10 +67,24 @@ void tickAndAccept (TermsOverlay& overlay)
     overlay.acceptButton.onClick();
 }
 
-// Each test gets its own, not yet existing, settings folder.
+// Fixes the overlay's language for one scope.
+class ScopedLanguage
+{
+public:
+    explicit ScopedLanguage (const char* language)
+    {
+        const juce::String name (language);
+        Terms::setPreferredLanguageSource ([name] { return name; });
+    }
+
+    ~ScopedLanguage() { Terms::setPreferredLanguageSource (nullptr); }
+};
+
+// Each test gets its own, not yet existing, settings folder; overlays open in Portuguese.
 class ConsentWrite : public ::testing::Test
 {
 protected:
+    ScopedLanguage language { "pt-BR" };
     juce::File config = testenv::newScratchFolder();
     ScopedEnv env { "XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8() };
     juce::File folder = config.getChildFile ("Tarvolin");
@@ -168,19 +191,145 @@ TEST_F (ConsentWrite, UnreadableFileIsSetAsideAndAFreshRecordWritten)
     }
 }
 
-TEST_F (ConsentWrite, SaveThatCannotCreateTheFolderStillCallsOnDone)
+namespace
 {
-    // A file where the settings folder should be.
-    ASSERT_TRUE (config.createDirectory());
-    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+// The line a failed save shows, by language: Portuguese, English, Spanish, Italian.
+const char* const notSavedTexts[] = { "Não foi possível salvar o aceite", "Your acceptance could not be saved",
+                                      "No se pudo guardar la aceptación", "Impossibile salvare l'accettazione" };
 
-    bool acceptedInside = true;
-    TermsOverlay consent ([&] { ++doneCalls; acceptedInside = Terms::isAccepted(); }, false);
-    tickAndAccept (consent);
+juce::String notSavedLine (int language, const juce::File& record, const juce::String& reason)
+{
+    const auto line = juce::String::fromUTF8 (notSavedTexts[language]) + ": " + record.getFullPathName();
+    return reason.isEmpty() ? line : line + " (" + reason + ")";
+}
 
-    EXPECT_EQ (doneCalls, 1);
-    EXPECT_FALSE (acceptedInside);
-    EXPECT_EQ (folder.loadFileAsString(), "not a folder");
+// What the consent overlay shows after a failed save: still ticked, the accept button
+// still there, and the line with the path and the reason in each of the four languages,
+// above the tick box, where the terms text gives up a line.
+void expectNotSavedShown (TermsOverlay& overlay, const juce::File& record, const juce::String& reason)
+{
+    using R = juce::Rectangle<int>;
+    EXPECT_TRUE (overlay.agreeToggle.getToggleState());
+    EXPECT_TRUE (overlay.acceptButton.isEnabled());
+    ASSERT_TRUE (overlay.saveFailedLabel.isVisible());
+    EXPECT_EQ (overlay.saveFailedLabel.getBounds(), R (64, 572, 872, 22));
+    EXPECT_EQ (overlay.termsText.getBounds(), R (64, 110, 872, 456));
+
+    for (const int language : { 0, 1, 2, 3, 0 })
+    {
+        overlay.languageBox.setSelectedItemIndex (language, juce::sendNotificationSync);
+        EXPECT_EQ (overlay.saveFailedLabel.getText(), notSavedLine (language, record, reason)) << language;
+    }
+}
+
+// Takes from this thread, for one scope, the power to write where permissions say no
+// (CAP_DAC_OVERRIDE), so that a read-only folder refuses root too. Elsewhere than on
+// Linux it can only be had by not being root.
+class ScopedPermissionsApply
+{
+public:
+    ScopedPermissionsApply()
+    {
+       #if defined(__linux__)
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        ok = ::syscall (SYS_capget, &header, saved) == 0;
+
+        if (ok)
+        {
+            __user_cap_data_struct lowered[2] = { saved[0], saved[1] };
+            lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+            ok = ::syscall (SYS_capset, &header, lowered) == 0;
+        }
+       #else
+        ok = ::geteuid() != 0;
+       #endif
+    }
+
+    ~ScopedPermissionsApply()
+    {
+       #if defined(__linux__)
+        ::syscall (SYS_capset, &header, saved);
+       #endif
+    }
+
+    bool ok = false;
+
+private:
+   #if defined(__linux__)
+    __user_cap_header_struct header {};
+    __user_cap_data_struct saved[2] {};
+   #endif
+};
+} // namespace
+
+// A folder or file in the way, or a read-only folder: accepting writes nothing, calls no
+// handler, and keeps the overlay as it was, ticked, with a line that says the acceptance
+// could not be saved, where, and why. Accepting again tries again, and once the obstacle
+// has gone it succeeds, and the line goes.
+TEST_F (ConsentWrite, FailedSaveKeepsTheOverlayTickedAndSaysWhy)
+{
+    const struct
+    {
+        const char* what;
+        std::function<bool()> arrange;
+        std::function<bool()> unchanged;
+        std::function<bool()> clear;
+        int error;
+        bool readOnly;
+    } cases[] = {
+        { "a file where the settings folder belongs",
+          [&] { return config.createDirectory().wasOk() && folder.replaceWithText ("not a folder"); },
+          [&] { return folder.loadFileAsString() == "not a folder"; },
+          [&] { return folder.deleteFile(); },
+          EEXIST, false },
+        { "a folder where the record belongs",
+          [&] { return record.createDirectory().wasOk(); },
+          [&] { return record.isDirectory() && record.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0; },
+          [&] { return record.deleteFile(); },
+          EISDIR, false },
+        { "a read-only settings folder",
+          [&] { return folder.createDirectory().wasOk() && folder.setReadOnly (true); },
+          [&] { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0; },
+          [&] { return folder.setReadOnly (false); },
+          EACCES, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (! config.exists() || config.deleteRecursively());
+        ASSERT_TRUE (c.arrange());
+
+        doneCalls = 0;
+        TermsOverlay consent ([this] { ++doneCalls; }, false);
+        consent.setBounds (0, 0, 1000, 690);
+        consent.agreeToggle.setToggleState (true, juce::sendNotificationSync);
+
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            {
+                ScopedPermissionsApply permissions;
+
+                if (c.readOnly && ! permissions.ok)
+                    GTEST_SKIP() << "cannot make a read-only folder refuse this process";
+
+                consent.acceptButton.onClick();
+            }
+
+            EXPECT_EQ (doneCalls, 0);
+            EXPECT_FALSE (Terms::isAccepted());
+            EXPECT_TRUE (c.unchanged());
+            expectNotSavedShown (consent, record, std::strerror (c.error));
+        }
+
+        ASSERT_TRUE (c.clear());
+        consent.acceptButton.onClick();
+
+        EXPECT_EQ (doneCalls, 1);
+        EXPECT_TRUE (Terms::isAccepted());
+        EXPECT_FALSE (consent.saveFailedLabel.isVisible());
+        EXPECT_EQ (consent.termsText.getBounds(), juce::Rectangle<int> (64, 110, 872, 484));
+    }
 }
 
 namespace
@@ -214,7 +363,8 @@ private:
 } // namespace
 
 // A save that fails outright, or writes only part of the record (a full disk), leaves the
-// old file as it was and no temporary file behind; onDone is still called.
+// old file as it was and no temporary file behind, and says so without a reason, which
+// the system does not give for a short write; a later accept with room succeeds.
 TEST_F (ConsentWrite, FailedSaveKeepsTheOldFile)
 {
     const std::string old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
@@ -226,9 +376,9 @@ TEST_F (ConsentWrite, FailedSaveKeepsTheOldFile)
         SCOPED_TRACE (std::to_string (limit) + " bytes");
         writeBytes (record, old);
         doneCalls = 0;
-        bool acceptedInside = true;
 
-        TermsOverlay consent ([&] { ++doneCalls; acceptedInside = Terms::isAccepted(); }, false);
+        TermsOverlay consent ([this] { ++doneCalls; }, false);
+        consent.setBounds (0, 0, 1000, 690);
         consent.agreeToggle.setToggleState (true, juce::sendNotificationSync);
         {
             ScopedFileSizeLimit small (limit);
@@ -236,10 +386,17 @@ TEST_F (ConsentWrite, FailedSaveKeepsTheOldFile)
             consent.acceptButton.onClick();
         }
 
-        EXPECT_EQ (doneCalls, 1);
-        EXPECT_FALSE (acceptedInside);
+        EXPECT_EQ (doneCalls, 0);
+        EXPECT_FALSE (Terms::isAccepted());
         EXPECT_EQ (bytesOf (record), old);
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        expectNotSavedShown (consent, record, {});
+
+        consent.acceptButton.onClick();
+        EXPECT_EQ (doneCalls, 1);
+        EXPECT_TRUE (Terms::isAccepted());
+        EXPECT_EQ (keysIn (record)["somethingElse"], "x");
+        EXPECT_FALSE (consent.saveFailedLabel.isVisible());
     }
 }
 
