@@ -1,9 +1,11 @@
 // Reads a screen dump written by xwd (ZPixmap, 24 or 32 bits per pixel, true colour) and
 // writes it as PNG, whole or cropped; or answers the brightest channel value of an area,
-// for scripts that check what a capture shows.
+// or how much redder than blue its reddest pixel is, for scripts that check what a
+// capture shows.
 //
 //   tv_xwd2png IN.xwd OUT.png [X Y W H]
 //   tv_xwd2png --peak IN.xwd X Y W H
+//   tv_xwd2png --redness IN.xwd X Y W H
 //   tv_xwd2png --pixel IN.xwd X Y
 
 #include <juce_graphics/juce_graphics.h>
@@ -98,7 +100,7 @@ int main (int argc, char** argv)
 {
     const juce::String mode (argc > 1 ? argv[1] : "");
 
-    if ((mode == "--peak" && argc == 7) || (mode == "--pixel" && argc == 5))
+    if (((mode == "--peak" || mode == "--redness") && argc == 7) || (mode == "--pixel" && argc == 5))
     {
         const auto image = readXwd (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
 
@@ -119,7 +121,8 @@ int main (int argc, char** argv)
             for (int x = region.getX(); x < region.getRight(); ++x)
             {
                 const auto c = image.getPixelAt (x, y);
-                peak = juce::jmax (peak, (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue());
+                peak = mode == "--redness" ? juce::jmax (peak, (int) c.getRed() - (int) c.getBlue())
+                                           : juce::jmax (peak, (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue());
             }
 
         std::cout << peak << std::endl;
@@ -127,7 +130,8 @@ int main (int argc, char** argv)
     }
 
     if (argc != 3 && argc != 7)
-        return fail ("usage: tv_xwd2png IN.xwd OUT.png [X Y W H] | --peak IN.xwd X Y W H | --pixel IN.xwd X Y");
+        return fail ("usage: tv_xwd2png IN.xwd OUT.png [X Y W H] | --peak IN.xwd X Y W H"
+                     " | --redness IN.xwd X Y W H | --pixel IN.xwd X Y");
 
     auto image = readXwd (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
 
