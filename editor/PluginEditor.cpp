@@ -630,6 +630,7 @@ namespace
 constexpr int editorWidth = 1000;
 constexpr int editorHeight = 690;
 constexpr int tickMs = 33;
+constexpr int overlayFocusTicks = 30; // about a second in which a new overlay takes the keyboard
 
 // Smallest horizontal scale for a fixed text that is a little too wide for its box.
 constexpr float fittedScale = 0.9f;
@@ -949,27 +950,34 @@ void TarvolinVoiceEditor::showTerms (bool viewOnly)
     termsOverlay->sendLookAndFeelChange();
     termsOverlay->setBounds (getLocalBounds());
 
-    takeKeyboardForTerms = true;
+    takeKeyboardTicks = overlayFocusTicks;
     focusTerms();
 }
 
-// Moves the keyboard focus into the open overlay once it is on screen. The first time it
-// takes the keyboard for the window, as a dialog that opens does. Afterwards it only
-// picks the focus up where the window has the keyboard and no control holds it (the
-// window system gave the window the keyboard, or its first try came too early), so it
-// takes nothing from another window or from the app's own controls.
+// Moves the keyboard focus into the open overlay once it is on screen. Just after it
+// opens, it takes the keyboard for the window, as a dialog that opens does, and tries
+// again on the next ticks: the window system may show the window a little later than the
+// framework does. Afterwards it only picks the focus up where the window has the
+// keyboard and no control holds it, so it takes nothing from another window or from the
+// app's own controls.
 void TarvolinVoiceEditor::focusTerms()
 {
-    if (termsOverlay == nullptr || ! termsOverlay->isShowing() || termsOverlay->hasKeyboardFocus (true))
+    if (termsOverlay == nullptr || ! termsOverlay->isShowing())
         return;
+
+    if (termsOverlay->hasKeyboardFocus (true))
+    {
+        takeKeyboardTicks = 0;
+        return;
+    }
 
     auto* focused = getCurrentlyFocusedComponent();
     const bool noControlFocused = focused == nullptr || focused->isParentOf (this);
 
-    if (takeKeyboardForTerms || (noControlFocused && getPeer()->isFocused()))
+    if (takeKeyboardTicks > 0 || (noControlFocused && getPeer()->isFocused()))
         termsOverlay->grabKeyboardFocus();
 
-    takeKeyboardForTerms = false;
+    takeKeyboardTicks = juce::jmax (0, takeKeyboardTicks - 1);
 }
 
 // Focus that comes into the window from outside while an overlay is shown (Tab from the
@@ -990,7 +998,7 @@ void TarvolinVoiceEditor::closeTerms()
     const bool hadFocus = termsOverlay->hasKeyboardFocus (true);
     termsOverlay->giveAwayKeyboardFocus();
     termsOverlay.reset();
-    takeKeyboardForTerms = false;
+    takeKeyboardTicks = 0;
     repaint();
 
     if (hadFocus && focusBeforeTerms != nullptr && focusBeforeTerms->isShowing() && focusBeforeTerms->isEnabled())

@@ -215,7 +215,7 @@ private:
 
     // The keyboard focus goes into an overlay once it is on screen (the framework cannot
     // give it before), and back to where it was before the overlay when the overlay goes.
-    bool takeKeyboardForTerms = false;
+    int takeKeyboardTicks = 0;
     juce::Component::SafePointer<juce::Component> focusBeforeTerms;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvolinVoiceEditor)
