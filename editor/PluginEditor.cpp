@@ -998,7 +998,6 @@ void TarvolinVoiceEditor::closeTerms()
     const bool hadFocus = termsOverlay->hasKeyboardFocus (true);
     termsOverlay->giveAwayKeyboardFocus();
     termsOverlay.reset();
-    takeKeyboardTicks = 0;
     repaint();
 
     if (hadFocus && focusBeforeTerms != nullptr && focusBeforeTerms->isShowing() && focusBeforeTerms->isEnabled())

@@ -6,6 +6,7 @@
 
 #include "Render.h"
 #include "ScopedEnv.h"
+#include "ScopedLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,11 @@
 #include <string>
 #include <vector>
 
+using tvtest::ScopedLanguage;
 using tvtest::utf8;
 
 namespace
 {
-// Fixes the preferred language for one scope.
-class ScopedLanguage
-{
-public:
-    explicit ScopedLanguage (const char* language)
-    {
-        const juce::String name (utf8 (language));
-        Terms::setPreferredLanguageSource ([name] { return name; });
-    }
-
-    ~ScopedLanguage() { Terms::setPreferredLanguageSource (nullptr); }
-};
-
 struct Row
 {
     const char* title;

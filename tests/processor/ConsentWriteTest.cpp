@@ -5,6 +5,7 @@
 
 #include "CraftedSettings.h"
 #include "ScopedEnv.h"
+#include "ScopedLanguage.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -67,24 +68,11 @@ void tickAndAccept (TermsOverlay& overlay)
     overlay.acceptButton.onClick();
 }
 
-// Fixes the overlay's language for one scope.
-class ScopedLanguage
-{
-public:
-    explicit ScopedLanguage (const char* language)
-    {
-        const juce::String name (language);
-        Terms::setPreferredLanguageSource ([name] { return name; });
-    }
-
-    ~ScopedLanguage() { Terms::setPreferredLanguageSource (nullptr); }
-};
-
 // Each test gets its own, not yet existing, settings folder; overlays open in Portuguese.
 class ConsentWrite : public ::testing::Test
 {
 protected:
-    ScopedLanguage language { "pt-BR" };
+    tvtest::ScopedLanguage language { "pt-BR" };
     juce::File config = testenv::newScratchFolder();
     ScopedEnv env { "XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8() };
     juce::File folder = config.getChildFile ("Tarvolin");
